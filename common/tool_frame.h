@@ -1,0 +1,63 @@
+// What every program of the suite shares: banner, usage text, file-name
+// completion, the same-name test, failing with one message, the progress
+// line, and opening and closing files with the right exit status.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+// "Ends the program": thrown by end_program and fail_with_message and turned
+// into the exit code by run_tool, so a program's core can also run inside a
+// test or a fuzz target.
+struct tool_exit {
+    int code;
+};
+
+[[noreturn]] void end_program(int code);
+
+// The text and a line end on standard output, then exit code 1.
+[[noreturn]] void fail_with_message(const char* text);
+
+// Each program defines tool_run; common/tool_main.cpp calls it through
+// run_tool, which flushes the console streams and gives the exit code.
+int tool_run(int argc, char** argv);
+int run_tool(int (*run)(int, char**), int argc, char** argv);
+
+// A line-put on standard output: the text, then "\n".
+void print_banner(const char* banner);
+
+// Prints each string with "%s" on standard output, stopping at the first
+// empty string; adds nothing.
+void print_usage(const char* const* usage);
+// The same on another stream.
+void print_usage_to(FILE* stream, const char* const* usage);
+
+// Appends `default_type` (".VEK") when the final part of the name has no
+// file type. Names that are valid UTF-8 are scanned byte by byte; others by
+// the Shift-JIS rule, where a lead byte and its follower are one character.
+std::string make_file_name(const std::string& argument, const char* default_type);
+
+// Equal lengths and bytes, with A to Z taken as a to z.
+bool same_file_name(const std::string& a, const std::string& b);
+
+// "\rline=%4d" on standard output, no line end.
+void print_progress(int rows_done);
+// Flushes standard output when it is a terminal, so progress shows while a
+// run is going on without costing a write per row on a redirection.
+void show_progress();
+
+// fopen "rb", but a directory counts as a file that cannot be opened.
+FILE* open_input(const std::string& name);
+FILE* open_input_mode(const std::string& name, const char* mode);
+
+// True when `path` exists and is the file `in` is reading (same device and
+// inode): creating it as the output would destroy the input.
+bool is_same_file(FILE* in, const std::string& path);
+
+// The course's steps around the output: refuse the input itself as output,
+// then create it "wb"; each failure prints its shared message, exit code 1.
+FILE* create_output(FILE* in, const std::string& name);
+
+// Closes `out` and gives the program's exit code: 0, or 255 when any write
+// to it failed or the close failed.
+int close_output(FILE* out);

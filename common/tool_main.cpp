@@ -1,0 +1,6 @@
+#include "tool_frame.h"
+
+int main(int argc, char** argv)
+{
+    return run_tool(tool_run, argc, argv);
+}
