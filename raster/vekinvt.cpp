@@ -1,5 +1,7 @@
 // VEKINVT: the negative of a VEK picture (every dot flipped, spare bits 0).
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -27,15 +29,32 @@ int tool_run(int argc, char** argv)
     FILE* out = create_output(in, out_name);
     write_vek_header(out, size.x, size.y);
 
-    // One row buffer, reused: a short read leaves the previous row (as it was
-    // written) behind the bytes it delivered, and that is inverted again.
-    std::vector<unsigned char> row(static_cast<size_t>(row_bytes));
-    for (int r = 1; r <= size.y; ++r) {
-        std::fread(row.data(), 1, row.size(), in);
-        for (unsigned char& b : row) b = static_cast<unsigned char>(~b);
-        if (row_bytes > 0) row[row_bytes - 1] &= end_mask;
-        std::fwrite(row.data(), 1, row.size(), out);
-        print_progress(r);
+    // Rows go through in blocks of about a megabyte. Each row behaves as if
+    // read into one reused row buffer: a short read leaves the previous row,
+    // as it was written, behind the bytes it delivered, and the whole row is
+    // inverted again.
+    const size_t rb = static_cast<size_t>(row_bytes);
+    const int rows_per_block = rb == 0 ? size.y : std::max<int>(1, static_cast<int>((1u << 20) / rb));
+    std::vector<unsigned char> block(static_cast<size_t>(std::min<int>(rows_per_block, size.y)) * rb);
+    std::vector<unsigned char> last_row(rb, 0);
+    int done = 0;
+    while (done < size.y) {
+        const int rows = std::min(rows_per_block, size.y - done);
+        const size_t got = std::fread(block.data(), 1, static_cast<size_t>(rows) * rb, in);
+        for (int i = 0; i < rows; ++i) {
+            unsigned char* row = block.data() + static_cast<size_t>(i) * rb;
+            const size_t start = static_cast<size_t>(i) * rb;
+            const size_t have = got > start ? std::min(rb, got - start) : 0;
+            if (have < rb) {
+                const unsigned char* prev = i == 0 ? last_row.data() : row - rb;
+                std::memcpy(row + have, prev + have, rb - have);
+            }
+            for (size_t k = 0; k < rb; ++k) row[k] = static_cast<unsigned char>(~row[k]);
+            if (rb > 0) row[rb - 1] &= end_mask;
+        }
+        if (rb > 0) std::memcpy(last_row.data(), block.data() + static_cast<size_t>(rows - 1) * rb, rb);
+        std::fwrite(block.data(), 1, static_cast<size_t>(rows) * rb, out);
+        for (int i = 0; i < rows; ++i) print_progress(++done);
     }
 
     std::fclose(in);

@@ -28,6 +28,8 @@ struct size_case {
     int x, y;
 };
 
+void PrintTo(const size_case& c, std::ostream* os) { *os << '\'' << c.text << '\''; }
+
 class SizeScan : public ::testing::TestWithParam<size_case> {};
 
 TEST_P(SizeScan, FollowsTheScanRules)
@@ -142,6 +144,8 @@ struct name_case {
     std::string argument;
     std::string completed;
 };
+
+void PrintTo(const name_case& c, std::ostream* os) { *os << '\'' << c.argument.substr(0, 40) << '\''; }
 
 class FileNames : public ::testing::TestWithParam<name_case> {};
 

@@ -1,0 +1,70 @@
+# Shared pieces of the benchmark scripts; source it from bench/bench_*.sh.
+#
+#   bench_setup                      build the programs (Release) into $BUILD
+#   bench_picture X Y PATTERN        path of a cached picture (vek_picture)
+#   median_seconds 'COMMAND'         median wall time of $RUNS runs (bash -c)
+#   bench_ratio LABEL LIMIT 'REFERENCE' -- 'COMMAND'
+#                                    prints both medians and their ratio
+#   peak_rss_kb 'COMMAND'            peak resident memory of one run, in KiB
+#
+# Commands are strings run by bash -c in $WORK, so redirections work.
+set -euo pipefail
+
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+BUILD=${BUILD:-$ROOT/build-bench}
+RUNS=${RUNS:-5}
+WORK=${WORK:-$ROOT/bench/out}
+BIN=$BUILD/bin
+PICTURE=$BUILD/tools/vek_picture
+BENCH_FAILED=${BENCH_FAILED:-0}
+
+bench_setup()
+{
+    if [ -z "${BENCH_BUILT:-}" ]; then
+        cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DVEK_TESTS=OFF >/dev/null
+        cmake --build "$BUILD" -j "$(nproc)" >/dev/null
+        export BENCH_BUILT=1
+    fi
+    mkdir -p "$WORK"
+}
+
+bench_picture()
+{
+    local f="$WORK/pic_$1x$2_$3.VEK"
+    [ -f "$f" ] || "$PICTURE" "$1" "$2" "$3" "$f"
+    echo "$f"
+}
+
+median_seconds()
+{
+    local cmd=$1 times=() i t0 t1
+    for ((i = 0; i < RUNS; i++)); do
+        t0=$(date +%s%N)
+        (cd "$WORK" && bash -c "$cmd") >/dev/null 2>&1 || true
+        t1=$(date +%s%N)
+        times+=($((t1 - t0)))
+    done
+    printf '%s\n' "${times[@]}" | sort -n | awk '{a[NR]=$1} END {printf "%.4f\n", a[int((NR+1)/2)] / 1e9}'
+}
+
+bench_ratio()
+{
+    local label=$1 limit=$2 ref=$3 sep=$4 cmd=$5
+    [ "$sep" = "--" ] || { echo "bench_ratio: LABEL LIMIT REF -- CMD" >&2; return 2; }
+    local tr tp ratio verdict
+    tr=$(median_seconds "$ref")
+    tp=$(median_seconds "$cmd")
+    ratio=$(awk -v a="$tp" -v b="$tr" 'BEGIN {printf "%.2f", (b > 0 ? a / b : 0)}')
+    verdict=$(awk -v r="$ratio" -v l="$limit" 'BEGIN {print (r <= l ? "ok" : "OVER")}')
+    [ "$verdict" = ok ] || BENCH_FAILED=1
+    printf '%-44s %8.4fs  reference %8.4fs  ratio %5.2f  (limit %s) %s\n' "$label" "$tp" "$tr" "$ratio" "$limit" "$verdict"
+}
+
+peak_rss_kb()
+{
+    if [ -x /usr/bin/time ]; then
+        (cd "$WORK" && /usr/bin/time -f '%M' bash -c "exec $1" 2>&1 >/dev/null | tail -n 1)
+    else
+        echo "n/a"
+    fi
+}
