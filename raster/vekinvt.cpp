@@ -40,7 +40,8 @@ int tool_run(int argc, char** argv)
     int done = 0;
     while (done < size.y) {
         const int rows = std::min(rows_per_block, size.y - done);
-        const size_t got = std::fread(block.data(), 1, static_cast<size_t>(rows) * rb, in);
+        // Rows of no bytes (X size 0) read and write nothing.
+        const size_t got = rb == 0 ? 0 : std::fread(block.data(), 1, static_cast<size_t>(rows) * rb, in);
         for (int i = 0; i < rows; ++i) {
             unsigned char* row = block.data() + static_cast<size_t>(i) * rb;
             const size_t start = static_cast<size_t>(i) * rb;
@@ -52,8 +53,10 @@ int tool_run(int argc, char** argv)
             for (size_t k = 0; k < rb; ++k) row[k] = static_cast<unsigned char>(~row[k]);
             if (rb > 0) row[rb - 1] &= end_mask;
         }
-        if (rb > 0) std::memcpy(last_row.data(), block.data() + static_cast<size_t>(rows - 1) * rb, rb);
-        std::fwrite(block.data(), 1, static_cast<size_t>(rows) * rb, out);
+        if (rb > 0) {
+            std::memcpy(last_row.data(), block.data() + static_cast<size_t>(rows - 1) * rb, rb);
+            std::fwrite(block.data(), 1, static_cast<size_t>(rows) * rb, out);
+        }
         for (int i = 0; i < rows; ++i) print_progress(++done);
     }
 
