@@ -178,3 +178,23 @@ int close_output(FILE* out)
     if (std::fclose(out) != 0) failed = true;
     return failed ? 255 : 0;
 }
+
+file_names start_transform(int argc, char** argv, const char* banner, const char* const* usage, int min_args)
+{
+    print_banner(banner);
+    if (argc < min_args + 1) {
+        print_usage(usage);
+        end_program(0);
+    }
+    file_names names{make_file_name(argv[1], ".VEK"), make_file_name(argv[2], ".VEK")};
+    if (same_file_name(names.input, names.output)) fail_with_message(TEXT_SAME_NAME);
+    return names;
+}
+
+FILE* open_vek_input(const std::string& name, vek_size& size)
+{
+    FILE* in = open_input(name);
+    if (in == nullptr) fail_with_message(TEXT_NO_INPUT);
+    size = read_vek_header(in, stdout);
+    return in;
+}

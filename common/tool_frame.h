@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <string>
 
+#include "vek_file.h"
+
 // "Ends the program": thrown by end_program and fail_with_message and turned
 // into the exit code by run_tool, so a program's core can also run inside a
 // test or a fuzz target.
@@ -61,3 +63,15 @@ FILE* create_output(FILE* in, const std::string& name);
 // Closes `out` and gives the program's exit code: 0, or 255 when any write
 // to it failed or the close failed.
 int close_output(FILE* out);
+
+// The opening steps that the transform tools share.
+struct file_names {
+    std::string input;
+    std::string output;
+};
+// Banner; with fewer than `min_args` arguments the usage text and exit code
+// 0; both names completed with ".VEK"; equal names refused.
+file_names start_transform(int argc, char** argv, const char* banner, const char* const* usage, int min_args);
+// Opens the input "rb" (or refuses it) and reads its header, echoed on
+// standard output.
+FILE* open_vek_input(const std::string& name, vek_size& size);

@@ -11,22 +11,13 @@
 
 int tool_run(int argc, char** argv)
 {
-    print_banner(VEKINVT_BANNER);
-    if (argc < 3) {
-        print_usage(VEKINVT_USAGE);
-        return 0;
-    }
-    const std::string in_name = make_file_name(argv[1], ".VEK");
-    const std::string out_name = make_file_name(argv[2], ".VEK");
-    if (same_file_name(in_name, out_name)) fail_with_message(TEXT_SAME_NAME);
-
-    FILE* in = open_input(in_name);
-    if (in == nullptr) fail_with_message(TEXT_NO_INPUT);
-    const vek_size size = read_vek_header(in, stdout);
+    const file_names names = start_transform(argc, argv, VEKINVT_BANNER, VEKINVT_USAGE, 2);
+    vek_size size;
+    FILE* in = open_vek_input(names.input, size);
     const int16_t row_bytes = vek_row_bytes(size.x);
     const unsigned char end_mask = VEK_END_MASK[size.x % 8];
 
-    FILE* out = create_output(in, out_name);
+    FILE* out = create_output(in, names.output);
     write_vek_header(out, size.x, size.y);
 
     // Rows go through in blocks of about a megabyte. Each row behaves as if
