@@ -1,0 +1,251 @@
+// VEKSYM: a VEK picture as OrCAD part-library source. The picture becomes
+// the body of a part, dot for dot as rows of "#" and ".", and is appended to
+// a source file for COMPOSER. A picture too large for one part is cut into
+// bands of 120 x 120 dots, each a part with a numbered name.
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tool_frame.h"
+#include "veksym_text.h"
+#include "vek_file.h"
+
+namespace {
+
+constexpr uint16_t BAND_DOTS = 120;
+// XS x YS from here on is more than one library part holds.
+constexpr uint32_t PART_LIMIT = 163;
+constexpr size_t BLOCK_BYTES = 256 * 1024;
+
+// The library source is a DOS text file: each "\n" written reaches the file
+// as CR LF, names included. The text is gathered in one block and handed to
+// the stream in large writes.
+struct source_file {
+    FILE* file = nullptr;
+    std::vector<char> block = std::vector<char>(BLOCK_BYTES);
+    size_t used = 0;
+};
+
+void flush_block(source_file& out)
+{
+    if (out.used > 0) std::fwrite(out.block.data(), 1, out.used, out.file);
+    out.used = 0;
+}
+
+char* room(source_file& out, size_t n)
+{
+    if (out.used + n > out.block.size()) {
+        flush_block(out);
+        if (n > out.block.size()) out.block.resize(n);
+    }
+    return out.block.data() + out.used;
+}
+
+void put_text(source_file& out, std::string_view text)
+{
+    char* p = room(out, 2 * text.size());
+    char* const start = p;
+    for (const char c : text) {
+        if (c == '\n') *p++ = '\r';
+        *p++ = c;
+    }
+    out.used += static_cast<size_t>(p - start);
+}
+
+void put_number(source_file& out, const char* format, int value)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, format, value);
+    put_text(out, text);
+}
+
+// What a run works with: the picture, its one row buffer and the output.
+struct run_state {
+    FILE* in = nullptr;
+    source_file out;
+    int16_t row_bytes = 0;
+    std::vector<unsigned char> row;
+};
+
+// A failure after the output was opened: what was written so far stays in
+// the file, then the one message.
+[[noreturn]] void stop_with_message(run_state& run, const char* text)
+{
+    flush_block(run.out);
+    std::fclose(run.out.file);
+    std::fclose(run.in);
+    fail_with_message(text);
+}
+
+// Grid units of 10 dots, in 16-bit unsigned arithmetic: 0 dots wrap to
+// 65535 and give 6554.
+uint16_t orcad_grid_units(uint16_t n)
+{
+    if (n == 1) return 1;
+    const uint16_t m = static_cast<uint16_t>(n - 1);
+    return static_cast<uint16_t>(m / 10 + (m % 10 != 0 ? 1 : 0));
+}
+
+// "#" and "." for the eight dots of every byte value, leftmost dot first.
+struct dot_table {
+    char chars[256][8];
+    dot_table()
+    {
+        for (int v = 0; v < 256; ++v)
+            for (int bit = 0; bit < 8; ++bit) chars[v][bit] = (v & (0x80 >> bit)) != 0 ? '#' : '.';
+    }
+};
+const dot_table DOTS;
+
+void write_orcad_ruler(source_file& out, uint16_t a, uint16_t b)
+{
+    auto line = [&](int modulus, int divisor) {
+        put_text(out, "    {");
+        char* p = room(out, static_cast<size_t>(b - a));
+        for (uint16_t i = a; i < b; ++i) *p++ = static_cast<char>('0' + (i % modulus) / divisor);
+        out.used += static_cast<size_t>(b - a);
+        put_text(out, "}\n");
+    };
+    if (b > 99) line(1000, 100);
+    if (b > 9) line(100, 10);
+    line(10, 1);
+}
+
+// The row-number comment is written before the row is read, so a row that
+// ends early leaves its comment behind in the file.
+void write_orcad_row(run_state& run, uint16_t a, uint16_t b, uint16_t n)
+{
+    put_number(run.out, "{%3d}", n);
+    if (run.row_bytes > 0 &&
+        std::fread(run.row.data(), 1, run.row.size(), run.in) < run.row.size())
+        stop_with_message(run, VEKSYM_TEXT_NO_DATA);
+
+    const unsigned count = static_cast<unsigned>(b - a);
+    char* p = room(run.out, count);
+    const unsigned char* byte = run.row.data() + a / 8;
+    unsigned done = 0;
+    while (done < count) {
+        const unsigned take = count - done < 8 ? count - done : 8;
+        std::memcpy(p + done, DOTS.chars[*byte++], take);
+        done += take;
+    }
+    run.out.used += count;
+    put_text(run.out, "\n");
+}
+
+// A part of the picture: columns a to b - 1, rows top to top + height - 1.
+// A piece of a cut picture has a column and a row number (both from 1);
+// the whole picture has 0 for both and is named without a suffix.
+struct part_place {
+    uint16_t column = 0, row = 0;
+    uint16_t a = 0, b = 0;
+    uint16_t top = 0, height = 0;
+};
+
+void write_orcad_part(run_state& run, const std::string& name, const part_place& place, uint16_t xs,
+                      uint16_t ys)
+{
+    std::string full_name = name;
+    if (place.column != 0) {
+        full_name += '_';
+        full_name += std::to_string(place.column);
+        full_name += std::to_string(place.row);
+    }
+    std::printf("%s : X=%d Y=%d\n", full_name.c_str(), xs, ys);
+
+    put_text(run.out, "\n'");
+    put_text(run.out, full_name);
+    put_text(run.out, "'\n");
+    char size_line[32];
+    std::snprintf(size_line, sizeof size_line, "%4d%4d   0\n", xs, ys);
+    put_text(run.out, size_line);
+    write_orcad_ruler(run.out, place.a, place.b);
+    for (uint16_t i = 0; i < place.height; ++i)
+        write_orcad_row(run, place.a, place.b, static_cast<uint16_t>(place.top + i));
+}
+
+std::string upper_case(const char* argument)
+{
+    std::string name = argument;
+    for (char& c : name)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return name;
+}
+
+}  // namespace
+
+int tool_run(int argc, char** argv)
+{
+    print_banner(VEKSYM_BANNER);
+    if (argc < 2) {
+        print_usage(VEKSYM_USAGE);
+        return 0;
+    }
+
+    run_state run;
+    // The file types are appended as they are: 'PIC.VEK' reads 'PIC.VEK.VEK'.
+    const std::string in_name = std::string(argv[1]) + ".VEK";
+    run.in = open_input(in_name);
+    if (run.in == nullptr) fail_with_message(TEXT_NO_INPUT);
+    // Every column band reads the whole picture again: large reads.
+    std::setvbuf(run.in, nullptr, _IOFBF, 64 * 1024);
+    const std::string out_name = std::string(argc > 2 ? argv[2] : argv[1]) + ".SRC";
+    const std::string part_name = upper_case(argc > 3 ? argv[3] : argv[1]);
+
+    bool new_file = true;
+    if (FILE* probe = std::fopen(out_name.c_str(), "r")) {
+        new_file = false;
+        std::fclose(probe);
+    }
+    run.out.file = std::fopen(out_name.c_str(), "ab");
+    if (run.out.file == nullptr) {
+        std::fclose(run.in);
+        fail_with_message(TEXT_NO_OUTPUT);
+    }
+    if (new_file) put_text(run.out, "\nPREFIX\nEND\n\n");
+
+    unsigned char header[VEK_HEADER_BYTES];
+    if (std::fread(header, 1, VEK_HEADER_BYTES, run.in) < VEK_HEADER_BYTES)
+        stop_with_message(run, TEXT_NO_HEADER);
+    if (!vek_magic_matches_all(header)) stop_with_message(run, VEKSYM_TEXT_HEADER_CHARS);
+    const vek_size size = parse_vek_size(header);
+    // Negative sizes would count as huge unsigned ones.
+    if (size.x < 0 || size.y < 0) stop_with_message(run, VEKSYM_TEXT_HEADER_CHARS);
+
+    const uint16_t x_size = static_cast<uint16_t>(size.x);
+    const uint16_t y_size = static_cast<uint16_t>(size.y);
+    run.row_bytes = vek_row_bytes(size.x);
+    run.row.resize(static_cast<size_t>(run.row_bytes));
+
+    const uint16_t xs = orcad_grid_units(x_size);
+    const uint16_t ys = orcad_grid_units(y_size);
+    if (static_cast<uint32_t>(xs) * ys < PART_LIMIT) {
+        part_place whole;
+        whole.b = x_size;
+        whole.height = y_size;
+        write_orcad_part(run, part_name, whole, xs, ys);
+    } else {
+        // Column bands left to right; each reads the picture again from its
+        // first row, one row at a time.
+        part_place piece;
+        for (piece.a = 0, piece.column = 1; piece.a < x_size; piece.a += BAND_DOTS, ++piece.column) {
+            const uint16_t width = static_cast<uint16_t>(x_size - piece.a < BAND_DOTS ? x_size - piece.a : BAND_DOTS);
+            piece.b = static_cast<uint16_t>(piece.a + width);
+            const uint16_t piece_xs = orcad_grid_units(width);
+            std::fseek(run.in, VEK_HEADER_BYTES, SEEK_SET);
+            for (piece.top = 0, piece.row = 1; piece.top < y_size; piece.top += BAND_DOTS, ++piece.row) {
+                piece.height = static_cast<uint16_t>(y_size - piece.top < BAND_DOTS ? y_size - piece.top : BAND_DOTS);
+                write_orcad_part(run, part_name, piece, piece_xs, orcad_grid_units(piece.height));
+                put_text(run.out, "\n");
+            }
+        }
+    }
+    put_text(run.out, "\n");
+
+    flush_block(run.out);
+    std::fclose(run.in);
+    return close_output(run.out.file);
+}
