@@ -1,0 +1,228 @@
+// The PNG side of the converters, over libpng. libpng reports an error by
+// a long jump back to the setjmp of the function that called it, so every
+// function that sets one keeps no object of its own that the jump would
+// leave undestroyed: buffers and messages live in the state objects, whose
+// destructors release libpng's structures on every way out.
+#include <png.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "interop.h"
+
+namespace {
+
+struct png_reader {
+    const std::vector<unsigned char>& input;
+    size_t pos = 0;
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    char message[256] = "";
+
+    png_uint_32 width = 0;
+    png_uint_32 height = 0;
+    int interlace = PNG_INTERLACE_NONE;
+    int channels = 0;        // after the transforms: 1 gray, 2 gray+alpha, 3 RGB, 4 RGBA
+    size_t decoded_row_bytes = 0;
+    std::vector<unsigned char> decoded;          // one row, or all of them when interlaced
+    std::vector<png_bytep> decoded_rows;
+
+    explicit png_reader(const std::vector<unsigned char>& in) : input(in) {}
+    ~png_reader()
+    {
+        if (png != nullptr) png_destroy_read_struct(&png, info != nullptr ? &info : nullptr, nullptr);
+    }
+};
+
+void on_png_error(png_structp png, png_const_charp text)
+{
+    char* message = static_cast<char*>(png_get_error_ptr(png));
+    std::snprintf(message, 256, "%s", text);
+    png_longjmp(png, 1);
+}
+
+void on_png_warning(png_structp, png_const_charp)
+{
+    // Warnings are about ancillary chunks, which the picture does not use.
+}
+
+void read_from_memory(png_structp png, png_bytep out, size_t n)
+{
+    png_reader& r = *static_cast<png_reader*>(png_get_io_ptr(png));
+    if (r.input.size() - r.pos < n) png_error(png, "the file ends too early");
+    std::memcpy(out, r.input.data() + r.pos, n);
+    r.pos += n;
+}
+
+// The IHDR and the transforms: every colour type and depth comes out as
+// 8-bit samples (palette to RGB, gray below 8 bits widened, a tRNS colour
+// made alpha, 16 bits scaled with rounding), gamma left alone.
+bool read_png_header(png_reader& r)
+{
+    if (setjmp(png_jmpbuf(r.png))) return false;
+    png_set_read_fn(r.png, &r, read_from_memory);
+    png_read_info(r.png, r.info);
+    int depth = 0;
+    int colour = 0;
+    png_get_IHDR(r.png, r.info, &r.width, &r.height, &depth, &colour, &r.interlace, nullptr, nullptr);
+    png_set_expand(r.png);
+    png_set_scale_16(r.png);
+    png_set_interlace_handling(r.png);
+    png_read_update_info(r.png, r.info);
+    r.channels = png_get_channels(r.png, r.info);
+    r.decoded_row_bytes = png_get_rowbytes(r.png, r.info);
+    return true;
+}
+
+// Gray of one decoded pixel: alpha composited over white, then netpbm's
+// luminance for 8-bit samples (0.299, 0.587 and 0.114 in 256ths, rounded).
+inline unsigned over_white(unsigned c, unsigned a)
+{
+    return (c * a + 255 * (255 - a) + 127) / 255;
+}
+
+inline unsigned luminance(unsigned r, unsigned g, unsigned b)
+{
+    return (77 * r + 150 * g + 29 * b + 128) >> 8;
+}
+
+void dots_of_row(const unsigned char* in, int channels, png_uint_32 width, const bool* on, unsigned char* out)
+{
+    for (png_uint_32 x = 0; x < width; ++x) {
+        unsigned gray = 0;
+        switch (channels) {
+        case 1:
+            gray = in[x];
+            break;
+        case 2:
+            gray = over_white(in[2 * x], in[2 * x + 1]);
+            break;
+        case 3:
+            gray = luminance(in[3 * x], in[3 * x + 1], in[3 * x + 2]);
+            break;
+        default: {
+            const unsigned a = in[4 * x + 3];
+            gray = luminance(over_white(in[4 * x], a), over_white(in[4 * x + 1], a), over_white(in[4 * x + 2], a));
+            break;
+        }
+        }
+        if (on[gray]) out[x >> 3] |= static_cast<unsigned char>(0x80 >> (x & 7));
+    }
+}
+
+bool read_png_rows(png_reader& r, picture& pic, const bool* on)
+{
+    if (setjmp(png_jmpbuf(r.png))) return false;
+    if (r.interlace == PNG_INTERLACE_NONE) {
+        for (png_uint_32 y = 0; y < r.height; ++y) {
+            png_read_row(r.png, r.decoded.data(), nullptr);
+            dots_of_row(r.decoded.data(), r.channels, r.width, on, pic.rows() + y * pic.row_bytes);
+        }
+    } else {
+        png_read_image(r.png, r.decoded_rows.data());
+        for (png_uint_32 y = 0; y < r.height; ++y) {
+            dots_of_row(r.decoded_rows[y], r.channels, r.width, on, pic.rows() + y * pic.row_bytes);
+        }
+    }
+    // The rest of the file up to IEND, so that a cut-off file is refused.
+    png_read_end(r.png, nullptr);
+    return true;
+}
+
+struct png_writer {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    char message[256] = "";
+    std::vector<unsigned char> out;
+    std::vector<unsigned char> row;
+
+    ~png_writer()
+    {
+        if (png != nullptr) png_destroy_write_struct(&png, info != nullptr ? &info : nullptr);
+    }
+};
+
+void write_to_memory(png_structp png, png_bytep data, size_t n)
+{
+    png_writer& w = *static_cast<png_writer*>(png_get_io_ptr(png));
+    try {
+        w.out.insert(w.out.end(), data, data + n);
+    } catch (const std::bad_alloc&) {
+        png_error(png, "out of memory");
+    }
+}
+
+void flush_memory(png_structp) {}
+
+bool write_png_rows(png_writer& w, const picture& pic)
+{
+    if (setjmp(png_jmpbuf(w.png))) return false;
+    png_set_write_fn(w.png, &w, write_to_memory, flush_memory);
+    png_set_IHDR(w.png, w.info, static_cast<png_uint_32>(pic.width), static_cast<png_uint_32>(pic.height), 1,
+                 PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(w.png, w.info);
+    // A 1-bit gray sample of 0 is black: the VEK bits inverted.
+    for (int y = 0; y < pic.height; ++y) {
+        const unsigned char* in = pic.rows() + static_cast<size_t>(y) * pic.row_bytes;
+        for (size_t i = 0; i < pic.row_bytes; ++i) w.row[i] = static_cast<unsigned char>(~in[i]);
+        png_write_row(w.png, w.row.data());
+    }
+    png_write_end(w.png, w.info);
+    return true;
+}
+
+}  // namespace
+
+picture parse_png(const std::vector<unsigned char>& input, const png_reading& how)
+{
+    if (input.empty()) interop_fail("empty input, not a PNG file");
+    if (input.size() < 8 || png_sig_cmp(input.data(), 0, 8) != 0) interop_fail("not a PNG file (no PNG signature)");
+
+    png_reader r(input);
+    r.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, r.message, on_png_error, on_png_warning);
+    if (r.png != nullptr) r.info = png_create_info_struct(r.png);
+    if (r.png == nullptr || r.info == nullptr) throw std::bad_alloc();
+
+    if (!read_png_header(r)) interop_fail(std::string("bad PNG file: ") + r.message);
+    if (r.width > INTEROP_MAX_SIZE || r.height > INTEROP_MAX_SIZE) {
+        interop_fail("the PNG picture is " + std::to_string(r.width) + " x " + std::to_string(r.height) +
+                     " dots, more than a VEK picture can hold (9999 x 9999)");
+    }
+
+    picture pic;
+    pic.width = static_cast<int>(r.width);
+    pic.height = static_cast<int>(r.height);
+    pic.row_bytes = (r.width + 7) / 8;
+    pic.bytes.assign(pic.raster_bytes(), 0);
+
+    // Interlaced pictures are only complete after the last pass, so they are
+    // decoded whole; the others a row at a time.
+    if (r.interlace == PNG_INTERLACE_NONE) {
+        r.decoded.resize(r.decoded_row_bytes);
+    } else {
+        r.decoded.resize(r.decoded_row_bytes * r.height);
+        r.decoded_rows.resize(r.height);
+        for (png_uint_32 y = 0; y < r.height; ++y) r.decoded_rows[y] = r.decoded.data() + y * r.decoded_row_bytes;
+    }
+
+    // pamthreshold's test, in single precision as it makes it: on below the
+    // threshold's fraction of white.
+    bool on[256];
+    for (int g = 0; g < 256; ++g) on[g] = (static_cast<float>(g) / 255.0f < how.threshold) != how.invert;
+
+    if (!read_png_rows(r, pic, on)) interop_fail(std::string("bad PNG file: ") + r.message);
+    return pic;
+}
+
+std::vector<unsigned char> encode_png(const picture& pic)
+{
+    png_writer w;
+    w.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, w.message, on_png_error, on_png_warning);
+    if (w.png != nullptr) w.info = png_create_info_struct(w.png);
+    if (w.png == nullptr || w.info == nullptr) throw std::bad_alloc();
+    w.row.resize(pic.row_bytes);
+    if (!write_png_rows(w, pic)) interop_fail(std::string("cannot make the PNG: ") + w.message);
+    return std::move(w.out);
+}

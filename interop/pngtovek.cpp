@@ -1,0 +1,38 @@
+// pngtovek: a PNG of any colour type and depth to a VEK file on standard
+// output, by a gray threshold as netpbm's pamthreshold -simple makes it.
+#include <cmath>
+#include <cstdlib>
+
+#include "interop.h"
+
+static const char USAGE[] = "pngtovek [-threshold F] [-invert] [pngfile]";
+
+// A fraction from 0 to 1, written whole as a number.
+static float threshold_of(const std::string& text)
+{
+    const char* start = text.c_str();
+    char* end = nullptr;
+    const double f = std::strtod(start, &end);
+    if (end == start || *end != '\0' || !(f >= 0.0 && f <= 1.0)) {
+        interop_fail("the threshold must be a fraction from 0 to 1, not '" + text + "'");
+    }
+    return static_cast<float>(f);
+}
+
+static int pngtovek(int argc, char** argv)
+{
+    std::vector<option_spec> options{{"threshold", true, false, {}}, {"invert", false, false, {}}};
+    const command_line line = parse_command_line(argc, argv, USAGE, options);
+    if (line.help) return 0;
+    png_reading how;
+    if (options[0].seen) how.threshold = threshold_of(options[0].value);
+    how.invert = options[1].seen;
+    const picture pic = parse_png(read_whole_input(line.file), how);
+    write_vek(stdout, pic);
+    return 0;
+}
+
+int main(int argc, char** argv)
+{
+    return run_converter("pngtovek", pngtovek, argc, argv);
+}
