@@ -55,11 +55,23 @@ void put_text(source_file& out, std::string_view text)
     out.used += static_cast<size_t>(p - start);
 }
 
-void put_number(source_file& out, const char* format, int value)
+// "{%3d}": the row-number comment, five characters for rows below 1000.
+// Written by hand, as it comes once for every row of every band.
+void put_row_number(source_file& out, uint16_t n)
 {
-    char text[16];
-    std::snprintf(text, sizeof text, format, value);
-    put_text(out, text);
+    char digits[5];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + n % 10);
+        n = static_cast<uint16_t>(n / 10);
+    } while (n != 0);
+    char* p = room(out, 8);
+    char* const start = p;
+    *p++ = '{';
+    for (int i = count; i < 3; ++i) *p++ = ' ';
+    while (count > 0) *p++ = digits[--count];
+    *p++ = '}';
+    out.used += static_cast<size_t>(p - start);
 }
 
 // What a run works with: the picture, its one row buffer and the output.
@@ -118,7 +130,7 @@ void write_orcad_ruler(source_file& out, uint16_t a, uint16_t b)
 // ends early leaves its comment behind in the file.
 void write_orcad_row(run_state& run, uint16_t a, uint16_t b, uint16_t n)
 {
-    put_number(run.out, "{%3d}", n);
+    put_row_number(run.out, n);
     if (run.row_bytes > 0 &&
         std::fread(run.row.data(), 1, run.row.size(), run.in) < run.row.size())
         stop_with_message(run, VEKSYM_TEXT_NO_DATA);

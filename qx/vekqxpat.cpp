@@ -116,11 +116,23 @@ uint16_t fill_after(uint16_t x)
 }
 
 // "{%3d}   ": the row-number comment, eight characters for rows below 1000.
+// Written by hand, as it comes once for every row of every band.
 void put_row_number(source_file& out, uint16_t n)
 {
-    char text[16];
-    const int length = std::snprintf(text, sizeof text, "{%3d}   ", n);
-    put(out, std::string_view(text, static_cast<size_t>(length)));
+    char digits[5];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + n % 10);
+        n = static_cast<uint16_t>(n / 10);
+    } while (n != 0);
+    char* p = room(out, 11);
+    char* const start = p;
+    *p++ = '{';
+    for (int i = count; i < 3; ++i) *p++ = ' ';
+    while (count > 0) *p++ = digits[--count];
+    std::memcpy(p, "}   ", 4);
+    p += 4;
+    out.used += static_cast<size_t>(p - start);
 }
 
 void write_column_ruler(source_file& out, uint16_t a, uint16_t b)

@@ -417,6 +417,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Cut to 15 and 8 bytes where the formats cut them.
         name_case{{"p", "o", "abcdefghijklmnopqrst", "patternname"}, "p.VEK", "o.SRC", "ABCDEFGHIJKLMNO", "PATTERNN",
                   "ABCDEFGHIJKLMNO"},
+        // A long argument stays whole in the command tail only.
+        name_case{{"p", "o", std::string(300, 'n')}, "p.VEK", "o.SRC", std::string(15, 'N'), std::string(8, 'N'),
+                  std::string(15, 'N')},
         // Byte by byte: the second byte of a two-byte character (0x83 0x61)
         // is upper-cased too, and a cut may split a character.
         name_case{{"p", "o", "\x83\x61", "abcdefg\x83\x61"}, "p.VEK", "o.SRC", "\x83\x41", "ABCDEFG\x83",
