@@ -283,7 +283,7 @@ TEST(ValueFormat, AgreesWithPrintfOnEveryCombination)
             for (const char* p : precisions)
                 for (const char* len : lengths)
                     for (char conv : convs) {
-                        const std::string spec = std::string("<%") + fl + w + p + len + conv + ">";
+                        const std::string conversion_text = std::string("<%") + fl + w + p + len + conv + ">";
                         const bool is_c = conv == 'c';
                         // printf leaves these without a defined meaning.
                         if (is_c && (*p != '\0' || *len != '\0' || std::string(fl).find_first_of("+ #0") != std::string::npos))
@@ -291,19 +291,19 @@ TEST(ValueFormat, AgreesWithPrintfOnEveryCombination)
                         if (std::string(fl).find('#') != std::string::npos && (conv == 'd' || conv == 'i' || conv == 'u'))
                             continue;
                         value_format f;
-                        ASSERT_TRUE(parse_value_format(spec, f)) << spec;
+                        ASSERT_TRUE(parse_value_format(conversion_text, f)) << conversion_text;
                         for (int16_t v : values) {
                             char buf[128];
                             int n;
                             if (conv == 'd' || conv == 'i')
-                                n = std::snprintf(buf, sizeof buf, spec.c_str(), static_cast<int>(v));
+                                n = std::snprintf(buf, sizeof buf, conversion_text.c_str(), static_cast<int>(v));
                             else if (is_c)
-                                n = std::snprintf(buf, sizeof buf, spec.c_str(), static_cast<int>(static_cast<unsigned char>(v)));
+                                n = std::snprintf(buf, sizeof buf, conversion_text.c_str(), static_cast<int>(static_cast<unsigned char>(v)));
                             else
-                                n = std::snprintf(buf, sizeof buf, spec.c_str(), static_cast<unsigned>(static_cast<uint16_t>(v)));
+                                n = std::snprintf(buf, sizeof buf, conversion_text.c_str(), static_cast<unsigned>(static_cast<uint16_t>(v)));
                             std::string out;
                             const int m = format_value(f, v, out);
-                            ASSERT_EQ(out, std::string(buf, static_cast<size_t>(n))) << spec << " with " << v;
+                            ASSERT_EQ(out, std::string(buf, static_cast<size_t>(n))) << conversion_text << " with " << v;
                             ASSERT_EQ(m, n);
                             ++compared;
                         }
