@@ -1,0 +1,255 @@
+// VEKGROW as a user runs it: the size limit, the doubling, progress, the
+// disk-full path, short input, and the round trip through VEKDOWN.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "program_run.h"
+
+namespace {
+
+const std::string BANNER = "* VEK file magnifier  (1996-01-20) Morvo\n";
+
+std::string echo_of(int x, int y)
+{
+    return vek_header(x, y).substr(0, 31);
+}
+
+std::string progress(int rows)
+{
+    std::string s;
+    char buf[32];
+    for (int r = 1; r <= rows; ++r) {
+        std::snprintf(buf, sizeof buf, "\rline=%4d", r);
+        s += buf;
+    }
+    return s;
+}
+
+// Dot by dot: every bit of the whole row (spare bits too) twice, every row
+// twice. `rows` holds all the rows the header announces.
+std::string model_double(int x, int y, const std::string& rows)
+{
+    const size_t rb = static_cast<size_t>(vek_row_bytes_of(x));
+    std::string out;
+    for (int r = 0; r < y; ++r) {
+        std::string wide(2 * rb, '\0');
+        for (size_t d = 0; d < 8 * rb; ++d) {
+            if ((static_cast<unsigned char>(rows[r * rb + d / 8]) >> (7 - d % 8)) & 1) {
+                for (size_t e = 2 * d; e <= 2 * d + 1; ++e) wide[e / 8] |= static_cast<char>(0x80 >> (e % 8));
+            }
+        }
+        out += wide + wide;
+    }
+    return out;
+}
+
+TEST(Vekgrow, TooFewArgumentsPrintTheUsage)
+{
+    const std::string usage = BANNER + cp932(
+        "\nVEKﾌｧｲﾙの上下左右を2倍の大きさにします.\n"
+        "拡大ﾌﾟﾘﾝﾄしたいときなどに利用してください.\n\n"
+        "A>VEKGROW infile outfile\n"
+        "  ======= ====== =======\n"
+        "    [1]    [2]    [3]\n\n"
+        "1:このﾌﾟﾛｸﾞﾗﾑの名前.\n"
+        "2:入力ﾌｧｲﾙ名.\n"
+        "3:出力ﾌｧｲﾙ名.\n\n"
+        "入出力ﾌｧｲﾙは異なった名前にしてください.\n"
+        "ﾌｧｲﾙﾀｲﾌﾟ省略時は｢.VEK｣です.\n"
+        "X,Yｻｲｽﾞが4992x4992未満でないと処理できません.\n");
+    scratch_dir dir;
+    for (const auto& args : {std::vector<std::string>{}, std::vector<std::string>{"PIC"}}) {
+        const run_result r = dir.run("VEKGROW", args);
+        EXPECT_EQ(r.exit_code, 0);
+        EXPECT_EQ(r.out, usage);
+        EXPECT_EQ(r.err, "");
+    }
+    EXPECT_TRUE(dir.list().empty());
+}
+
+struct grow_case {
+    const char* what;
+    int x, y;
+    std::string rows;
+    int out_x, out_y;
+    std::string expected;   // output rows
+};
+
+void PrintTo(const grow_case& c, std::ostream* os) { *os << c.what; }
+
+class VekgrowRows : public ::testing::TestWithParam<grow_case> {};
+
+TEST_P(VekgrowRows, DoubleAsTheExamplesSay)
+{
+    const grow_case& c = GetParam();
+    scratch_dir dir;
+    dir.write("IN.VEK", vek_file(c.x, c.y, c.rows));
+    const run_result r = dir.run("VEKGROW", {"IN", "OUT", "ignored"});
+    EXPECT_EQ(r.exit_code, 0) << c.what;
+    EXPECT_EQ(r.out, BANNER + echo_of(c.x, c.y) + progress(c.y)) << c.what;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(dir.read("OUT.VEK"), vek_header(c.out_x, c.out_y) + c.expected) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Examples, VekgrowRows,
+    ::testing::Values(
+        grow_case{"0x81", 8, 1, bytes({0x81}), 16, 2, bytes({0xC0, 0x03, 0xC0, 0x03})},
+        grow_case{"0xA5", 8, 1, bytes({0xA5}), 16, 2, bytes({0xCC, 0x33, 0xCC, 0x33})},
+        // Dots 10 to 15 are spare bits: they become output dots 20 to 31.
+        grow_case{"10 x 3, spare bits doubled", 10, 3, bytes({0x80, 0x41, 0x00, 0x3F, 0xFF, 0xC0}), 32, 6,
+                  bytes({0xC0, 0x00, 0x30, 0x03, 0xC0, 0x00, 0x30, 0x03, 0x00, 0x00, 0x0F, 0xFF,
+                         0x00, 0x00, 0x0F, 0xFF, 0xFF, 0xFF, 0xF0, 0x00, 0xFF, 0xFF, 0xF0, 0x00})},
+        grow_case{"one dot", 1, 1, bytes({0x80}), 16, 2, bytes({0xC0, 0x00, 0xC0, 0x00})},
+        grow_case{"no dots in a row", 0, 3, "", 0, 6, ""},
+        grow_case{"no rows", 64, 0, "", 128, 0, ""},
+        grow_case{"extra bytes ignored", 8, 1, bytes({0x01, 0xFF}), 16, 2, bytes({0x00, 0x03, 0x00, 0x03})},
+        // The reads are not checked: the buffer keeps what the last read left.
+        grow_case{"input ends inside a row", 16, 3, bytes({0xAA, 0xBB, 0x0F}), 32, 6,
+                  bytes({0xCC, 0xCC, 0xCF, 0xCF, 0xCC, 0xCC, 0xCF, 0xCF,   // AA BB
+                         0x00, 0xFF, 0xCF, 0xCF, 0x00, 0xFF, 0xCF, 0xCF,   // 0F BB
+                         0x00, 0xFF, 0xCF, 0xCF, 0x00, 0xFF, 0xCF, 0xCF})},
+        grow_case{"no rows in the file", 8, 2, "", 16, 4, std::string(8, '\0')}));
+
+TEST(Vekgrow, RandomPicturesMatchTheDotModel)
+{
+    scratch_dir dir;
+    for (int x = 1; x <= 70; ++x) {
+        const int y = 1 + x % 6;
+        const std::string rows = random_bytes(static_cast<size_t>(vek_row_bytes_of(x) * y), static_cast<uint32_t>(x));
+        dir.write("A.VEK", vek_file(x, y, rows));
+        ASSERT_EQ(dir.run("VEKGROW", {"A", "B"}).exit_code, 0);
+        EXPECT_EQ(dir.read("B.VEK"), vek_header(16 * vek_row_bytes_of(x), 2 * y) + model_double(x, y, rows)) << x;
+    }
+}
+
+TEST(Vekgrow, TheLargestPictureIsAccepted)
+{
+    scratch_dir dir;
+    const int n = 4992;
+    const std::string rows = random_bytes(624u * n, 11);
+    dir.write("BIG.VEK", vek_file(n, n, rows));
+    const run_result r = dir.run("VEKGROW", {"BIG", "OUT"});
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, BANNER + echo_of(n, n) + progress(n));
+    EXPECT_EQ(dir.read("OUT.VEK"), vek_header(9984, 9984) + model_double(n, n, rows));
+}
+
+TEST(Vekgrow, GrowThenReduceGivesTheRowsBack)
+{
+    // Any width, any spare bits: the rows come back byte for byte, and the
+    // header's X size becomes 8 x row bytes.
+    scratch_dir dir;
+    for (int x = 1; x <= 70; ++x) {
+        for (int y : {1, 2, 3, 7}) {
+            const size_t rb = static_cast<size_t>(vek_row_bytes_of(x));
+            const std::string rows = random_bytes(rb * static_cast<size_t>(y), static_cast<uint32_t>(x * 31 + y));
+            dir.write("A.VEK", vek_file(x, y, rows));
+            ASSERT_EQ(dir.run("VEKGROW", {"A", "B"}).exit_code, 0);
+            for (const char* flag : {"", "/B"}) {
+                std::vector<std::string> args = {"B", "C"};
+                if (*flag) args.push_back(flag);
+                ASSERT_EQ(dir.run("VEKDOWN", args).exit_code, 0);
+                EXPECT_EQ(dir.read("C.VEK"), vek_header(static_cast<int>(8 * rb), y) + rows)
+                    << x << "x" << y << " " << flag;
+            }
+        }
+    }
+}
+
+TEST(Vekgrow, AFullDiskIsSeenAtTheRowWhereItHappens)
+{
+    // 16 x 5 in: output rows of 4 bytes, two copies per input row.
+    scratch_dir dir;
+    dir.write("IN.VEK", vek_file(16, 5, random_bytes(10, 5)));
+    struct limit_case {
+        rlim_t limit;
+        int rows_done;   // rows whose two copies were both written
+    };
+    for (const limit_case c : {limit_case{20, 0}, limit_case{32, 0}, limit_case{36, 0}, limit_case{38, 0},
+                               limit_case{40, 1}, limit_case{46, 1}, limit_case{60, 3}, limit_case{71, 4}}) {
+        run_options limited;
+        limited.file_size_limit = c.limit;
+        const run_result r = dir.run("VEKGROW", {"IN", "OUT"}, limited);
+        EXPECT_EQ(r.exit_code, 1) << c.limit;
+        EXPECT_EQ(r.out, BANNER + echo_of(16, 5) + progress(c.rows_done) + cp932("\nﾃﾞｨｽｸがいっぱいです\n")) << c.limit;
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(dir.list(), std::vector<std::string>{"IN.VEK"}) << c.limit;
+    }
+    run_options just_enough;
+    just_enough.file_size_limit = 72;
+    const run_result r = dir.run("VEKGROW", {"IN", "OUT"}, just_enough);
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(dir.read("OUT.VEK").size(), 72u);
+}
+
+TEST(Vekgrow, AFailedCloseWithoutRowsEndsWith255AndKeepsTheFile)
+{
+    scratch_dir dir;
+    dir.write("IN.VEK", vek_file(64, 0, ""));
+    run_options limited;
+    limited.file_size_limit = 10;
+    const run_result r = dir.run("VEKGROW", {"IN", "OUT"}, limited);
+    EXPECT_EQ(r.exit_code, 255);
+    EXPECT_EQ(r.out, BANNER + echo_of(64, 0));
+    EXPECT_TRUE(dir.exists("OUT.VEK"));
+}
+
+struct failure_case {
+    const char* what;
+    std::vector<std::string> args;
+    std::string input;     // contents of IN.VEK ("" = no file)
+    std::string message;   // UTF-8
+    bool echo;             // the header echo comes before the message
+};
+
+void PrintTo(const failure_case& c, std::ostream* os) { *os << c.what; }
+
+class VekgrowFailures : public ::testing::TestWithParam<failure_case> {};
+
+TEST_P(VekgrowFailures, PrintOneMessageAndEndWithOne)
+{
+    const failure_case& c = GetParam();
+    scratch_dir dir;
+    dir.make_dir("DIR.VEK");
+    if (!c.input.empty()) dir.write("IN.VEK", c.input);
+    const run_result r = dir.run("VEKGROW", c.args);
+    EXPECT_EQ(r.exit_code, 1) << c.what;
+    const std::string echo = c.echo ? c.input.substr(0, 31) : "";
+    EXPECT_EQ(r.out, BANNER + echo + cp932(c.message) + "\n") << c.what;
+    EXPECT_EQ(r.err, "");
+    if (!c.input.empty()) {
+        EXPECT_EQ(dir.read("IN.VEK"), c.input) << c.what;
+    }
+    EXPECT_FALSE(dir.exists("OUT.VEK")) << c.what;
+}
+
+const std::string GOOD = vek_file(8, 2, bytes({0x81, 0x18}));
+
+std::string with_word(const std::string& word)
+{
+    std::string h = GOOD;
+    h.replace(10, 14, word);
+    return h;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, VekgrowFailures,
+    ::testing::Values(
+        failure_case{"same name, no input", {"pic", "PIC.VEK"}, "", "同じ名前では処理できません", false},
+        failure_case{"same file under two names", {"IN", "./IN"}, GOOD, "同じ名前では処理できません", true},
+        failure_case{"missing input", {"NONE", "OUT"}, "", "入力ﾌｧｲﾙが見つかりません", false},
+        failure_case{"directory as input", {"DIR", "OUT"}, "", "入力ﾌｧｲﾙが見つかりません", false},
+        failure_case{"short header", {"IN", "OUT"}, GOOD.substr(0, 31), "ﾍｯﾀﾞｰﾃﾞｰﾀが読み出せません", false},
+        failure_case{"lower-case word", {"IN", "OUT"}, with_word("vekrasterplane"), "VEKﾌｧｲﾙではありません", false},
+        failure_case{"negative size", {"IN", "OUT"}, vek_file(8, -3, ""), "VEKﾌｧｲﾙではありません", true},
+        failure_case{"X size too large", {"IN", "OUT"}, vek_file(4993, 1, std::string(625, '\0')), "大きすぎます", true},
+        failure_case{"Y size too large", {"IN", "OUT"}, vek_file(1, 4993, std::string(4993, '\0')), "大きすぎます", true},
+        failure_case{"largest sizes", {"IN", "OUT"}, vek_file(9999, 9999, ""), "大きすぎます", true},
+        failure_case{"too large before the output", {"IN", "NO/OUT"}, vek_file(5000, 1, ""), "大きすぎます", true},
+        failure_case{"output in a missing folder", {"IN", "NO/OUT"}, GOOD, "出力ﾌｧｲﾙが作れません", true},
+        failure_case{"output is a folder", {"IN", "DIR"}, GOOD, "出力ﾌｧｲﾙが作れません", true}));
+
+}  // namespace
