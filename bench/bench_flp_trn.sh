@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# VEKFLP and VEKTRN on large pictures against cat copying the input.
+#
+# VEKFLP refuses X sizes 9993 to 9999 (their mirror would be 10000 dots
+# wide), so its largest picture is 9992 x 9999. VEKTRN turns 9999 x 9999 in
+# disk mode and 8000 x 1048 (a block of 1,048,000 bytes) in memory mode.
+source "$(dirname "$0")/lib.sh"
+bench_setup
+
+flp=$(bench_picture 9992 9999 random)
+bench_ratio "VEKFLP 9992x9999" 3 "cat '$flp' > copy.bin" -- "'$BIN/VEKFLP' '$flp' flp.VEK >/dev/null"
+echo "VEKFLP peak memory: $(peak_rss_kb "'$BIN/VEKFLP' '$flp' flp.VEK") KiB"
+
+big=$(bench_picture 9999 9999 random)
+for dir in R L; do
+    bench_ratio "VEKTRN 9999x9999 $dir (disk mode)" 8 "cat '$big' > copy.bin" -- "'$BIN/VEKTRN' '$big' trn.VEK $dir >/dev/null"
+    rss=$(peak_rss_kb "'$BIN/VEKTRN' '$big' trn.VEK $dir")
+    verdict=ok
+    if [ "$rss" != n/a ] && [ "$rss" -gt 8192 ]; then verdict=OVER; BENCH_FAILED=1; fi
+    echo "VEKTRN disk mode $dir peak memory: $rss KiB (limit 8192) $verdict"
+done
+
+mem=$(bench_picture 8000 1048 random)
+for dir in R L; do
+    bench_ratio "VEKTRN 8000x1048 $dir (memory mode)" 4 "cat '$mem' > copy.bin" -- "'$BIN/VEKTRN' '$mem' trn.VEK $dir >/dev/null"
+done
+echo "VEKTRN memory mode peak memory: $(peak_rss_kb "'$BIN/VEKTRN' '$mem' trn.VEK R") KiB"
+exit $BENCH_FAILED

@@ -1,0 +1,108 @@
+// VEKFLP: the mirror image of a VEK picture, left and right exchanged.
+// Whole bytes are mirrored, so the output X size is 8 x row bytes and the
+// input's spare bits become the leftmost dots of every output row.
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tool_frame.h"
+#include "vek_file.h"
+#include "vekflp_text.h"
+
+using bit_table = std::array<unsigned char, 256>;
+
+// Entry v is v with its bit order reversed (bit 0 becomes bit 7 and so on).
+static bit_table make_bit_reversal()
+{
+    bit_table table{};
+    for (int v = 0; v < 256; ++v) {
+        int r = 0;
+        for (int k = 0; k < 8; ++k)
+            if (v & (1 << k)) r |= 0x80 >> k;
+        table[static_cast<size_t>(v)] = static_cast<unsigned char>(r);
+    }
+    return table;
+}
+
+// The mirror of a row is the row's bit string read backwards: the bytes in
+// reverse order, each with its bits reversed. Eight bytes at a time, the
+// bits are reversed inside each byte with masks and the byte swap puts the
+// bytes in reverse order; the table takes the rest.
+static void mirror_row(const unsigned char* in, unsigned char* out, size_t rb, const bit_table& reverse)
+{
+    size_t j = 0;
+    for (; j + 8 <= rb; j += 8) {
+        uint64_t w;
+        std::memcpy(&w, in + j, 8);
+        w = ((w >> 1) & 0x5555555555555555ull) | ((w & 0x5555555555555555ull) << 1);
+        w = ((w >> 2) & 0x3333333333333333ull) | ((w & 0x3333333333333333ull) << 2);
+        w = ((w >> 4) & 0x0F0F0F0F0F0F0F0Full) | ((w & 0x0F0F0F0F0F0F0F0Full) << 4);
+        w = __builtin_bswap64(w);
+        std::memcpy(out + rb - j - 8, &w, 8);
+    }
+    for (; j < rb; ++j) out[rb - 1 - j] = reverse[in[j]];
+}
+
+int tool_run(int argc, char** argv)
+{
+    print_banner(VEKFLP_BANNER);
+    if (argc < 3) {
+        print_usage(VEKFLP_USAGE);
+        return 0;
+    }
+    const std::string in_name = make_file_name(argv[1], ".VEK");
+    const std::string out_name = make_file_name(argv[2], ".VEK");
+    if (same_file_name(in_name, out_name)) fail_with_message(TEXT_SAME_NAME);
+
+    FILE* in = open_input(in_name);
+    if (in == nullptr) fail_with_message(TEXT_NO_INPUT);
+    const vek_size size = read_vek_header(in, stdout);
+    const int16_t row_bytes = vek_row_bytes(size.x);
+    // X sizes 9993 to 9999 would mirror to 10000 dots, which no header can
+    // hold in its four characters.
+    const int out_x = 8 * row_bytes;
+    if (out_x > VEK_MAX_SIZE) fail_with_message(TEXT_TOO_LARGE);
+    const bit_table reverse = make_bit_reversal();
+
+    FILE* out = create_output(in, out_name);
+    write_vek_header(out, static_cast<int16_t>(out_x), size.y);
+
+    // Rows go through in blocks of about a quarter megabyte, each as if read
+    // into one row buffer that is never cleared: a short read fills only its
+    // front, the rest still holds the previous row as read, so once the
+    // input is used up every further row is the mirror of that buffer.
+    const size_t rb = static_cast<size_t>(row_bytes);
+    if (rb == 0) {
+        // Rows of no bytes: nothing to read or write, only the count.
+        for (int r = 1; r <= size.y; ++r) print_progress(r);
+        std::fclose(in);
+        return close_output(out);
+    }
+    const int rows_per_block = std::max<int>(1, static_cast<int>((1u << 18) / rb));
+    const size_t block_rows = static_cast<size_t>(std::max<int>(1, std::min<int>(rows_per_block, size.y)));
+    std::vector<unsigned char> in_block(block_rows * rb), out_block(block_rows * rb);
+    std::vector<unsigned char> row_buffer(rb, 0);
+    int done = 0;
+    while (done < size.y) {
+        const size_t rows = static_cast<size_t>(std::min(rows_per_block, size.y - done));
+        const size_t got = std::fread(in_block.data(), 1, rows * rb, in);
+        const size_t full = got / rb;
+        for (size_t i = 0; i < full; ++i) mirror_row(in_block.data() + i * rb, out_block.data() + i * rb, rb, reverse);
+        if (full > 0) std::memcpy(row_buffer.data(), in_block.data() + (full - 1) * rb, rb);
+        if (full < rows) {
+            std::memcpy(row_buffer.data(), in_block.data() + full * rb, got - full * rb);
+            unsigned char* first = out_block.data() + full * rb;
+            mirror_row(row_buffer.data(), first, rb, reverse);
+            for (size_t i = full + 1; i < rows; ++i) std::memcpy(out_block.data() + i * rb, first, rb);
+        }
+        std::fwrite(out_block.data(), 1, rows * rb, out);
+        for (size_t i = 0; i < rows; ++i) print_progress(++done);
+    }
+
+    std::fclose(in);
+    return close_output(out);
+}

@@ -1,0 +1,28 @@
+// VEKTRN's two ways of turning a picture, callable on their own so that
+// both can be run on one picture and compared.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+#include "vek_file.h"
+
+// A picture whose rows take 1 to this many bytes is turned in memory (0xFFFF0).
+inline constexpr int32_t VEKTRN_MEMORY_LIMIT = 1048560;
+// What disk mode holds at once: the band of output rows of one pass and the
+// buffer its reads go through.
+inline constexpr size_t VEKTRN_DISK_BUFFER = size_t{4} << 20;
+
+// Memory mode's read: the `block_bytes` bytes after the header, in file
+// order; a byte past the end of the input is stored as 0xFF.
+void load_picture(FILE* in, unsigned char* block, size_t block_bytes);
+
+// Both write the output rows of the turned picture (all that follows the
+// output header) to `out` and the progress line "\r%4d" to `console`.
+// `block` holds the rows as load_picture left them.
+void turn_from_memory(const unsigned char* block, vek_size size, bool right, FILE* out, FILE* console);
+// Reads the rows from `in` (from offset 32) in as many passes as the byte
+// columns need when no more than `buffer_bytes` are held at once; a byte past
+// the end of the input counts as 0xFF.
+void turn_from_disk(FILE* in, vek_size size, bool right, FILE* out, FILE* console, size_t buffer_bytes);

@@ -1,0 +1,311 @@
+// VEKTRN as a user runs it: console texts, exit codes and output bytes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "program_run.h"
+#include "vektrn_model.h"
+
+namespace {
+
+const std::string BANNER = "* VEK file ROTator  (1996-01-20) Morvo\n";
+const std::string DISK_MODE = "(Disk mode)\n";
+
+std::string echo_of(int x, int y)
+{
+    return vek_header(x, y).substr(0, 31);
+}
+
+TEST(Vektrn, TooFewArgumentsPrintTheUsage)
+{
+    const std::string usage = BANNER + cp932(
+        "\nVEKﾌｧｲﾙを左右どちらかに回転します.\n\n"
+        "A>VEKTRN INFILE OUTFIFE R\n"
+        "  ====== ====== ======= =\n"
+        "    [1]    [2]    [3]  [4]\n\n"
+        "1:このﾌﾟﾛｸﾞﾗﾑの名前.\n"
+        "2:入力ﾌｧｲﾙ名.\n"
+        "3:出力ﾌｧｲﾙ名.\n"
+        "  入出力ﾌｧｲﾙは異なった名前にしてください.  "
+        "ﾌｧｲﾙﾀｲﾌﾟ省略時は｢.VEK｣となります.\n"
+        "4:｢R｣(=右)または｢L｣(=左)で回転方向を指定します.\n\n"
+        "入力ﾌｧｲﾙ全体をﾒﾓﾘｰに取り込んでから処理を始めます.\n"
+        "ﾒﾓﾘｰ不足の場合はﾃﾞｨｽｸ上で作業を行いますので,"
+        "処理速度が極端に低下します.\n");
+    scratch_dir dir;
+    for (const auto& args : {std::vector<std::string>{}, std::vector<std::string>{"PIC"},
+                             std::vector<std::string>{"PIC", "OUT"}}) {
+        const run_result r = dir.run("VEKTRN", args);
+        EXPECT_EQ(r.exit_code, 0);
+        EXPECT_EQ(r.out, usage);
+        EXPECT_EQ(r.err, "");
+    }
+    EXPECT_TRUE(dir.list().empty());
+}
+
+struct turn_case {
+    const char* what;
+    int x, y;
+    std::string rows;   // input rows (may be short)
+    std::string direction;
+    std::string expected;   // output rows
+    std::string progress;
+    bool disk;              // "(Disk mode)" is shown
+};
+
+void PrintTo(const turn_case& c, std::ostream* os) { *os << c.what; }
+
+class VektrnRows : public ::testing::TestWithParam<turn_case> {};
+
+TEST_P(VektrnRows, TurnsAQuarterTurn)
+{
+    const turn_case& c = GetParam();
+    scratch_dir dir;
+    dir.write("IN.VEK", vek_file(c.x, c.y, c.rows));
+    const run_result r = dir.run("VEKTRN", {"IN", "OUT", c.direction});
+    EXPECT_EQ(r.exit_code, 0) << c.what;
+    EXPECT_EQ(r.out, BANNER + echo_of(c.x, c.y) + (c.disk ? DISK_MODE : "") + c.progress) << c.what;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(dir.read("OUT.VEK"), vek_header(c.y, c.x) + c.expected) << c.what;
+    const bool right = c.direction == "R" || c.direction == "r";
+    const turn_result model = model_turn(c.x, c.y, c.rows, right);
+    EXPECT_EQ(model.rows, c.expected) << c.what;
+    EXPECT_EQ(model.progress, c.progress) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, VektrnRows,
+    ::testing::Values(
+        turn_case{"three by two to the right", 3, 2, bytes({0xA0, 0x40}), "R", bytes({0x40, 0x80, 0x40}), "\r   0\r   3", false},
+        turn_case{"three by two to the left", 3, 2, bytes({0xA0, 0x40}), "L", bytes({0x80, 0x40, 0x80}), "\r   0", false},
+        turn_case{"lower-case r", 3, 2, bytes({0xA0, 0x40}), "r", bytes({0x40, 0x80, 0x40}), "\r   0\r   3", false},
+        turn_case{"lower-case l", 3, 2, bytes({0xA0, 0x40}), "l", bytes({0x80, 0x40, 0x80}), "\r   0", false},
+        turn_case{"spare bits are never used", 3, 2, bytes({0xBF, 0x5F}), "R", bytes({0x40, 0x80, 0x40}), "\r   0\r   3", false},
+        turn_case{"twenty dots to the right", 20, 1, bytes({0x80, 0x00, 0x20}), "R",
+                  bytes({0x80}) + std::string(17, '\0') + bytes({0x80, 0x00}),
+                  "\r   0\r   8\r  16\r  20", false},
+        turn_case{"twenty dots to the left", 20, 1, bytes({0x80, 0x00, 0x20}), "L",
+                  bytes({0x00, 0x80}) + std::string(17, '\0') + bytes({0x80}),
+                  "\r  16\r   8\r   0", false},
+        turn_case{"header only: every dot on", 8, 3, "", "R", std::string(8, '\xE0'), "\r   0\r   8", false},
+        turn_case{"a short row: missing bytes are on", 16, 2, bytes({0x00, 0x00, 0x00}), "L",
+                  std::string(8, '\x40') + std::string(8, '\0'), "\r  16\r   8\r   0", false},
+        turn_case{"nine rows give two bytes", 1, 9, bytes({0x80, 0, 0, 0, 0, 0, 0, 0, 0x80}), "R", bytes({0x80, 0x80}),
+                  "\r   0\r   1", false},
+        turn_case{"extra bytes ignored", 8, 1, bytes({0xFF, 0x00, 0x00}), "L", std::string(8, '\x80'), "\r   8\r   0", false},
+        turn_case{"no dots in a row", 0, 5, "", "R", "", "\r   0", true},
+        turn_case{"no dots in a row, to the left", 0, 5, "", "L", "", "\r   0", true},
+        turn_case{"no rows", 5, 0, "", "R", "", "\r   0\r   5", true},
+        turn_case{"no rows, to the left", 12, 0, "", "L", "", "\r   8\r   0", true}));
+
+struct direction_case {
+    const char* what;
+    std::vector<std::string> args;
+    bool input;            // IN.VEK exists
+    std::string message;   // UTF-8
+};
+
+void PrintTo(const direction_case& c, std::ostream* os) { *os << c.what; }
+
+class VektrnDirection : public ::testing::TestWithParam<direction_case> {};
+
+TEST_P(VektrnDirection, IsTestedAfterTheNamesAndBeforeTheInput)
+{
+    const direction_case& c = GetParam();
+    scratch_dir dir;
+    const std::string input = vek_file(8, 1, bytes({0x55}));
+    if (c.input) dir.write("IN.VEK", input);
+    const run_result r = dir.run("VEKTRN", c.args);
+    EXPECT_EQ(r.exit_code, 1) << c.what;
+    EXPECT_EQ(r.out, BANNER + cp932(c.message) + "\n") << c.what;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(dir.list(), c.input ? std::vector<std::string>{"IN.VEK"} : std::vector<std::string>{}) << c.what;
+}
+
+const char* const BAD_DIRECTION = "回転方向指定が違います";
+
+INSTANTIATE_TEST_SUITE_P(
+    Direction, VektrnDirection,
+    ::testing::Values(
+        direction_case{"a word", {"IN", "OUT", "Right"}, true, BAD_DIRECTION},
+        direction_case{"upper-case word", {"IN", "OUT", "RIGHT"}, true, BAD_DIRECTION},
+        direction_case{"two letters", {"IN", "OUT", "RR"}, true, BAD_DIRECTION},
+        direction_case{"another letter", {"IN", "OUT", "X"}, true, BAD_DIRECTION},
+        direction_case{"empty", {"IN", "OUT", ""}, true, BAD_DIRECTION},
+        direction_case{"letter and space", {"IN", "OUT", "L "}, true, BAD_DIRECTION},
+        direction_case{"before the input is opened", {"NONE", "OUT", "Left"}, false, BAD_DIRECTION},
+        direction_case{"after the same-name test", {"in", "IN.VEK", "Right"}, true, "同じ名前では処理できません"},
+        direction_case{"good direction, missing input", {"NONE", "OUT", "l"}, false, "入力ﾌｧｲﾙが見つかりません"}));
+
+struct failure_case {
+    const char* what;
+    std::vector<std::string> args;
+    std::string input;     // contents of IN.VEK ("" = no file)
+    std::string message;   // UTF-8
+    std::string before;    // console text between the banner and the message
+};
+
+void PrintTo(const failure_case& c, std::ostream* os) { *os << c.what; }
+
+class VektrnFailures : public ::testing::TestWithParam<failure_case> {};
+
+TEST_P(VektrnFailures, PrintOneMessageAndEndWithOne)
+{
+    const failure_case& c = GetParam();
+    scratch_dir dir;
+    dir.make_dir("DIR.VEK");
+    if (!c.input.empty()) dir.write("IN.VEK", c.input);
+    const run_result r = dir.run("VEKTRN", c.args);
+    EXPECT_EQ(r.exit_code, 1) << c.what;
+    EXPECT_EQ(r.out, BANNER + c.before + cp932(c.message) + "\n") << c.what;
+    EXPECT_EQ(r.err, "");
+    if (!c.input.empty()) {
+        EXPECT_EQ(dir.read("IN.VEK"), c.input) << c.what;
+    }
+    EXPECT_FALSE(dir.exists("OUT.VEK")) << c.what;
+}
+
+std::string with_word(const std::string& word)
+{
+    std::string h = vek_header(8, 1) + bytes({0});
+    h.replace(10, 14, word);
+    return h;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, VektrnFailures,
+    ::testing::Values(
+        failure_case{"same name, no input", {"pic", "PIC.VEK", "R"}, "", "同じ名前では処理できません", ""},
+        failure_case{"same file under two names", {"IN", "./IN", "R"}, vek_file(8, 1, bytes({1})), "同じ名前では処理できません", echo_of(8, 1)},
+        failure_case{"same file, disk mode", {"IN", "./IN", "L"}, vek_file(0, 1, ""), "同じ名前では処理できません", echo_of(0, 1) + DISK_MODE},
+        failure_case{"missing input", {"NONE", "OUT", "R"}, "", "入力ﾌｧｲﾙが見つかりません", ""},
+        failure_case{"directory as input", {"DIR", "OUT", "R"}, "", "入力ﾌｧｲﾙが見つかりません", ""},
+        failure_case{"short header", {"IN", "OUT", "R"}, vek_header(8, 1).substr(0, 31), "ﾍｯﾀﾞｰﾃﾞｰﾀが読み出せません", ""},
+        failure_case{"lower-case word", {"IN", "OUT", "L"}, with_word("vekrasterplane"), "VEKﾌｧｲﾙではありません", ""},
+        failure_case{"negative size", {"IN", "OUT", "R"}, vek_file(8, -10, ""), "VEKﾌｧｲﾙではありません", echo_of(8, -10)},
+        failure_case{"output in a missing folder", {"IN", "NO/OUT", "R"}, vek_file(8, 1, bytes({0})), "出力ﾌｧｲﾙが作れません", echo_of(8, 1)},
+        failure_case{"output is a folder", {"IN", "DIR", "L"}, vek_file(8, 1, bytes({0})), "出力ﾌｧｲﾙが作れません", echo_of(8, 1)},
+        failure_case{"output not created, disk mode", {"IN", "NO/OUT", "R"}, vek_file(5, 0, ""), "出力ﾌｧｲﾙが作れません", echo_of(5, 0) + DISK_MODE}));
+
+// Memory mode holds blocks of 1 to 1,048,560 bytes; above that the rows are
+// gathered from the file. Both give what the literal turn gives.
+struct mode_case {
+    int x, y;
+    bool disk;
+    size_t present;   // input bytes after the header (the rest is missing)
+};
+
+TEST(Vektrn, ChoosesTheModeByTheBlockSize)
+{
+    const mode_case cases[] = {
+        {8000, 1048, false, 1048000},   // 1,048,000 bytes
+        {8160, 1028, false, 1048560},   // exactly the limit
+        {8160, 1029, true, 1049580},    // one row more
+        {8168, 1028, true, 1049588},    // one byte column more
+        {8160, 1028, false, 600000},    // short input: missing bytes are on
+        {8160, 1029, true, 600000},
+    };
+    scratch_dir dir;
+    for (const mode_case& c : cases) {
+        const std::string rows = random_bytes(c.present, static_cast<uint32_t>(c.x + c.y + c.present));
+        dir.write("IN.VEK", vek_file(c.x, c.y, rows));
+        for (const bool right : {true, false}) {
+            const run_result r = dir.run("VEKTRN", {"IN", "OUT", right ? "R" : "L"});
+            const turn_result model = model_turn(c.x, c.y, rows, right);
+            EXPECT_EQ(r.exit_code, 0);
+            EXPECT_EQ(r.out, BANNER + echo_of(c.x, c.y) + (c.disk ? DISK_MODE : "") + model.progress)
+                << c.x << " x " << c.y << (right ? " R" : " L");
+            EXPECT_TRUE(dir.read("OUT.VEK") == vek_header(c.y, c.x) + model.rows) << c.x << " x " << c.y << (right ? " R" : " L");
+        }
+    }
+}
+
+// The input with its spare bits cleared: what any round trip gives back.
+std::string without_spare_bits(int x, int y, std::string rows)
+{
+    const int rb = vek_row_bytes_of(x);
+    const unsigned char masks[8] = {0xFF, 0x80, 0xC0, 0xE0, 0xF0, 0xF8, 0xFC, 0xFE};
+    for (int r = 0; r < y; ++r) {
+        char& last = rows[static_cast<size_t>(r * rb + rb - 1)];
+        last = static_cast<char>(last & masks[x % 8]);
+    }
+    return rows;
+}
+
+TEST(Vektrn, RightThenLeftAndFourTurnsGiveThePictureBack)
+{
+    scratch_dir dir;
+    for (int x = 1; x <= 70; x += 3) {
+        for (int y : {1 + (x * 5) % 70, 1 + (x * 11) % 17}) {
+            const std::string rows = random_bytes(static_cast<size_t>(vek_row_bytes_of(x) * y), static_cast<uint32_t>(x * 100 + y));
+            const std::string clean = vek_file(x, y, without_spare_bits(x, y, rows));
+            dir.write("A.VEK", vek_file(x, y, rows));
+            ASSERT_EQ(dir.run("VEKTRN", {"A", "B", "R"}).exit_code, 0);
+            ASSERT_EQ(dir.run("VEKTRN", {"B", "C", "L"}).exit_code, 0);
+            EXPECT_EQ(dir.read("C.VEK"), clean) << x << " x " << y;
+
+            ASSERT_EQ(dir.run("VEKTRN", {"C", "D", "r"}).exit_code, 0);
+            ASSERT_EQ(dir.run("VEKTRN", {"D", "E", "R"}).exit_code, 0);
+            ASSERT_EQ(dir.run("VEKTRN", {"E", "F", "R"}).exit_code, 0);
+            ASSERT_EQ(dir.run("VEKTRN", {"F", "G", "R"}).exit_code, 0);
+            EXPECT_EQ(dir.read("G.VEK"), clean) << x << " x " << y;
+            // Two turns to the right are one half turn: two to the left too.
+            ASSERT_EQ(dir.run("VEKTRN", {"A", "H", "L"}).exit_code, 0);
+            ASSERT_EQ(dir.run("VEKTRN", {"H", "I", "L"}).exit_code, 0);
+            EXPECT_EQ(dir.read("I.VEK"), dir.read("E.VEK")) << x << " x " << y;
+        }
+    }
+}
+
+TEST(Vektrn, OutputSpareBitsAreZero)
+{
+    scratch_dir dir;
+    for (int y = 1; y <= 17; ++y) {
+        const int x = 11;
+        dir.write("A.VEK", vek_file(x, y, std::string(static_cast<size_t>(2 * y), '\xFF')));
+        ASSERT_EQ(dir.run("VEKTRN", {"A", "B", y % 2 ? "R" : "L"}).exit_code, 0);
+        const std::string out = dir.read("B.VEK");
+        const int orb = vek_row_bytes_of(y);
+        ASSERT_EQ(out.size(), 32u + static_cast<size_t>(x * orb));
+        const unsigned char masks[8] = {0xFF, 0x80, 0xC0, 0xE0, 0xF0, 0xF8, 0xFC, 0xFE};
+        for (int r = 0; r < x; ++r) {
+            EXPECT_EQ(static_cast<unsigned char>(out[static_cast<size_t>(32 + r * orb + orb - 1)]), masks[y % 8]) << y;
+        }
+    }
+}
+
+TEST(Vektrn, HeaderFormsTheReadersAccept)
+{
+    scratch_dir dir;
+    std::string zero_filled = vek_file(8, 2, bytes({0x80, 0x01}));
+    zero_filled.replace(0, 9, "0008x0002");
+    zero_filled[31] = '\0';
+    dir.write("Z.VEK", zero_filled);
+    const run_result r = dir.run("VEKTRN", {"Z", "OUT", "R"});
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, BANNER + zero_filled.substr(0, 31) + "\r   0\r   8");
+    EXPECT_EQ(dir.read("OUT.VEK"), vek_header(2, 8) + bytes({0x40, 0, 0, 0, 0, 0, 0, 0x80}));
+}
+
+TEST(Vektrn, AFailedWriteEndsWith255AndNoMessage)
+{
+    scratch_dir dir;
+    run_options limited;
+    limited.file_size_limit = 100;
+    // Memory mode, then disk mode (a block above the limit).
+    const struct {
+        int x, y;
+        std::string disk;
+    } cases[] = {{64, 100, ""}, {8168, 1028, DISK_MODE}};
+    for (const auto& c : cases) {
+        const std::string rows(static_cast<size_t>(vek_row_bytes_of(c.x) * c.y), '\x0F');
+        dir.write("IN.VEK", vek_file(c.x, c.y, rows));
+        const run_result r = dir.run("VEKTRN", {"IN", "OUT", "L"}, limited);
+        EXPECT_EQ(r.exit_code, 255);
+        EXPECT_EQ(r.out, BANNER + echo_of(c.x, c.y) + c.disk + model_turn(c.x, c.y, rows, false).progress);
+        EXPECT_EQ(r.err, "");
+    }
+}
+
+}  // namespace
