@@ -57,50 +57,48 @@ static void build_pair_table(unsigned char table[256], bool anti_fill)
     }
 }
 
-// The input row buffer: row bytes and the spill byte that catches the dot
-// the X shift pushes out; and the row reduced to half its width.
-struct row_buffers {
-    std::vector<unsigned char> row;
-    std::vector<unsigned char> reduced;
-};
-
-// X shift (when set), then each pair of bytes through the pair table into
-// one reduced byte. The spill byte counts as a row byte under the X shift; a
-// lone last byte of an odd count gives a reduced byte whose low half is 0.
-static void shift_and_reduce(row_buffers& b, int16_t row_bytes, bool x_shift, const unsigned char* pair_table)
+// Two bytes to one reduced byte in one look-up: the high four bits are the
+// first byte's pair-table entry, the low four the second's.
+static void build_quad_table(unsigned char quad[65536], const unsigned char pair_table[256])
 {
-    size_t count = static_cast<size_t>(row_bytes);
-    if (x_shift) {
-        unsigned carry = 0;
-        for (size_t i = 0; i < count; ++i) {
-            const unsigned byte = b.row[i];
-            b.row[i] = static_cast<unsigned char>((byte >> 1) | (carry << 7));
-            carry = byte & 1;
-        }
-        b.row[count] = static_cast<unsigned char>(carry << 7);
-        ++count;
-    }
-    const size_t pairs = count / 2;
-    for (size_t m = 0; m < pairs; ++m)
-        b.reduced[m] = static_cast<unsigned char>((pair_table[b.row[2 * m]] << 4) | pair_table[b.row[2 * m + 1]]);
-    if (count % 2 != 0) b.reduced[pairs] = static_cast<unsigned char>(pair_table[b.row[count - 1]] << 4);
+    for (unsigned v = 0; v < 65536; ++v)
+        quad[v] = static_cast<unsigned char>((pair_table[v >> 8] << 4) | pair_table[v & 0xFF]);
 }
 
-// Takes virtual row v (from 1) into the buffers; false when an input row
+// The input row buffer: the row bytes at [1 .. R], a 0 in front of them
+// (what enters bit 7 of the first byte under the X shift) and two 0 bytes
+// behind. Shifted byte R is the spill byte; a byte past the bytes reduced
+// is 0, which the pair table maps to 0 whether it ORs or ANDs, so the low
+// half of a lone last byte's reduced byte comes out 0 as it must.
+static std::vector<unsigned char> make_row_buffer(int16_t row_bytes)
+{
+    return std::vector<unsigned char>(static_cast<size_t>(row_bytes) + 3, 0);
+}
+
+// Reduces the row in `row` (laid out as above) into `reduced`, shifted one
+// dot to the right first when the X shift is set.
+static void reduce_row(const unsigned char* row, bool x_shift, const unsigned char* quad, unsigned char* reduced,
+                       size_t reduced_bytes)
+{
+    const unsigned shift = x_shift ? 1 : 0;
+    for (size_t m = 0; m < reduced_bytes; ++m) {
+        const unsigned three = (unsigned{row[2 * m]} << 16) | (unsigned{row[2 * m + 1]} << 8) | row[2 * m + 2];
+        reduced[m] = quad[(three >> shift) & 0xFFFF];
+    }
+}
+
+// Takes virtual row v (from 1) into the row buffer; false when an input row
 // was not read whole. The buffer then holds whatever it holds: the output
 // row it goes into is thrown away with the whole output.
-static bool take_virtual_row(int v, FILE* in, row_buffers& b, int16_t row_bytes, const down_flags& flags,
-                             const unsigned char* pair_table)
+static bool take_virtual_row(int v, FILE* in, std::vector<unsigned char>& row, int16_t row_bytes,
+                             const down_flags& flags)
 {
-    bool whole = true;
+    const size_t n = static_cast<size_t>(row_bytes);
     if (flags.y_shift != 0 && v == 1) {
-        std::fill(b.row.begin(), b.row.end(), 0);   // the added off row
-    } else {
-        const size_t n = static_cast<size_t>(row_bytes);
-        whole = std::fread(b.row.data(), 1, n, in) == n;
+        std::fill(row.begin() + 1, row.begin() + 1 + static_cast<ptrdiff_t>(n), 0);   // the added off row
+        return true;
     }
-    shift_and_reduce(b, row_bytes, flags.x_shift != 0, pair_table);
-    return whole;
+    return std::fread(row.data() + 1, 1, n, in) == n;
 }
 
 // The row goes to the file before anything else happens, so a full disk is
@@ -126,7 +124,10 @@ int tool_run(int argc, char** argv)
 
     FILE* in = open_input(in_name);
     if (in == nullptr) fail_with_message(TEXT_NO_INPUT);
-    std::setvbuf(in, nullptr, _IOFBF, 1 << 16);
+    // Rows are read a block at a time; glibc takes a buffer size only with
+    // the buffer itself.
+    static char in_buffer[1 << 16];
+    std::setvbuf(in, in_buffer, _IOFBF, sizeof in_buffer);
     const vek_size size = read_vek_header(in, stdout);
     const int16_t row_bytes = vek_row_bytes(size.x);
 
@@ -143,30 +144,36 @@ int tool_run(int argc, char** argv)
 
     unsigned char pair_table[256];
     build_pair_table(pair_table, flags.anti_fill != 0);
+    static unsigned char quad_table[65536];
+    build_quad_table(quad_table, pair_table);
 
     FILE* out = create_output(in, out_name);
     write_vek_header(out, out_x, out_y);
 
-    row_buffers buffers;
-    buffers.row.assign(static_cast<size_t>(row_bytes) + 1, 0);
-    buffers.reduced.assign(static_cast<size_t>(row_bytes + flags.x_shift + 1) / 2, 0);
-    // The reduced row can be one byte longer than the output row: that byte
-    // holds nothing but a spare bit pushed into the spill byte.
-    std::vector<unsigned char> out_row(std::max(out_bytes, buffers.reduced.size()), 0);
-    const std::vector<unsigned char>& reduced = buffers.reduced;
+    // The two rows of a pair are merged byte by byte, then reduced once:
+    // OR (or AND) over a block of 2 x 2 dots comes out the same in either
+    // order, and the X shift moves both rows alike.
+    std::vector<unsigned char> first = make_row_buffer(row_bytes);
+    std::vector<unsigned char> second = make_row_buffer(row_bytes);
+    // Half the row bytes (and the spill byte), rounded up. That can be one
+    // byte more than the output row: a byte that holds nothing but a spare
+    // bit pushed into the spill byte.
+    const size_t reduced_bytes = static_cast<size_t>(row_bytes + flags.x_shift + 1) / 2;
+    std::vector<unsigned char> out_row(std::max(out_bytes, reduced_bytes), 0);
+    const size_t end = static_cast<size_t>(row_bytes) + 1;
 
     for (int v = 1; v <= virtual_rows; v += 2) {
-        bool ok = take_virtual_row(v, in, buffers, row_bytes, flags, pair_table);
-        std::copy(reduced.begin(), reduced.end(), out_row.begin());
+        bool ok = take_virtual_row(v, in, first, row_bytes, flags);
         print_progress(v);
         if (v + 1 <= virtual_rows) {
-            ok = take_virtual_row(v + 1, in, buffers, row_bytes, flags, pair_table) && ok;
+            ok = take_virtual_row(v + 1, in, second, row_bytes, flags) && ok;
             if (flags.anti_fill != 0)
-                for (size_t i = 0; i < reduced.size(); ++i) out_row[i] &= reduced[i];
+                for (size_t i = 1; i < end; ++i) first[i] &= second[i];
             else
-                for (size_t i = 0; i < reduced.size(); ++i) out_row[i] |= reduced[i];
+                for (size_t i = 1; i < end; ++i) first[i] |= second[i];
             print_progress(v + 1);
         }
+        reduce_row(first.data(), flags.x_shift != 0, quad_table, out_row.data(), reduced_bytes);
         // A short read and a failed write are both seen here, once per
         // output row, after its write.
         ok = write_row_through(out, out_row.data(), out_bytes) && ok;

@@ -2,8 +2,8 @@
 // dots: each row is widened once, through a byte table, and written twice.
 // The whole row is doubled, spare bits included, so the output X size is
 // 16 x row bytes.
-#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -11,22 +11,23 @@
 #include "vek_file.h"
 #include "vekgrow_text.h"
 
-// The largest X or Y size that still doubles to a size the header can hold.
+// The largest X or Y size taken: 4992 doubles to 9984, a row of 1248 bytes.
 static constexpr int16_t VEKGROW_MAX_SIZE = 4992;
 
-// Bit k of the byte value sets bits 2k and 2k + 1; the high byte of the
-// entry is the left output byte.
-static void build_doubling_table(uint16_t table[256])
+// Bit k of the byte value sets bits 2k and 2k + 1 of a 16-bit entry, kept
+// as two bytes, the high (left) byte first.
+static void build_doubling_table(unsigned char table[256][2])
 {
     for (int v = 0; v < 256; ++v) {
         unsigned entry = 0;
         for (int k = 0; k < 8; ++k)
             if ((v >> k) & 1) entry |= 3u << (2 * k);
-        table[v] = static_cast<uint16_t>(entry);
+        table[v][0] = static_cast<unsigned char>(entry >> 8);
+        table[v][1] = static_cast<unsigned char>(entry & 0xFF);
     }
 }
 
-// The copy goes to the file before anything else happens, so a full disk is
+// The row goes to the file before anything else happens, so a full disk is
 // seen at the row where it fills up.
 static bool write_row_through(FILE* out, const unsigned char* row, size_t n)
 {
@@ -48,7 +49,10 @@ int tool_run(int argc, char** argv)
 
     FILE* in = open_input(in_name);
     if (in == nullptr) fail_with_message(TEXT_NO_INPUT);
-    std::setvbuf(in, nullptr, _IOFBF, 1 << 16);
+    // Rows are read a block at a time; glibc takes a buffer size only with
+    // the buffer itself.
+    static char in_buffer[1 << 16];
+    std::setvbuf(in, in_buffer, _IOFBF, sizeof in_buffer);
     const vek_size size = read_vek_header(in, stdout);
     if (size.x > VEKGROW_MAX_SIZE || size.y > VEKGROW_MAX_SIZE) {
         std::fclose(in);
@@ -58,7 +62,7 @@ int tool_run(int argc, char** argv)
     const size_t in_bytes = static_cast<size_t>(row_bytes);
     const size_t out_bytes = 2 * in_bytes;
 
-    uint16_t doubling[256];
+    unsigned char doubling[256][2];
     build_doubling_table(doubling);
 
     FILE* out = create_output(in, out_name);
@@ -66,19 +70,18 @@ int tool_run(int argc, char** argv)
 
     // The reads are not checked: when the input ends early the buffer keeps
     // what the last read left in it, and the remaining rows are made from that.
+    // The row is built once and its two copies go to the file in one write:
+    // whole, or the disk is full at this row.
     std::vector<unsigned char> in_row(in_bytes, 0);
-    std::vector<unsigned char> out_row(out_bytes, 0);
+    std::vector<unsigned char> out_rows(2 * out_bytes, 0);
     for (int r = 1; r <= size.y; ++r) {
-        if (in_bytes > 0) std::fread(in_row.data(), 1, in_bytes, in);
-        for (size_t j = 0; j < in_bytes; ++j) {
-            const uint16_t wide = doubling[in_row[j]];
-            out_row[2 * j] = static_cast<unsigned char>(wide >> 8);
-            out_row[2 * j + 1] = static_cast<unsigned char>(wide & 0xFF);
+        if (in_bytes > 0) {   // a row of 0 bytes has nothing to read or widen
+            std::fread(in_row.data(), 1, in_bytes, in);
+            unsigned char* const first = out_rows.data();
+            for (size_t j = 0; j < in_bytes; ++j) std::memcpy(first + 2 * j, doubling[in_row[j]], 2);
+            std::memcpy(first + out_bytes, first, out_bytes);
         }
-        // Both copies are tried, even when the first one fails.
-        const bool first = write_row_through(out, out_row.data(), out_bytes);
-        const bool second = write_row_through(out, out_row.data(), out_bytes);
-        if (!first || !second) {
+        if (!write_row_through(out, out_rows.data(), out_rows.size())) {
             std::fclose(out);
             std::remove(out_name.c_str());
             std::fclose(in);
