@@ -18,14 +18,19 @@
 
 void convert_source(converter& c)
 {
-    put_output(c, PCONV_HEADING);
-    // Pushed out at once, so that an output that takes nothing is reported
-    // here and not at some later part.
-    flush_output(c);
-    std::string line;
-    while (read_source_line(c, line)) take_line(c, line);
-    finish_input(c);
-    flush_output(c);
+    try {
+        put_output(c, PCONV_HEADING);
+        // Pushed out at once, so that an output that takes nothing is
+        // reported here and not at some later part.
+        flush_output(c);
+        std::string line;
+        while (read_source_line(c, line)) take_line(c, line);
+        finish_input(c);
+        flush_output(c);
+    } catch (const tool_exit&) {
+        keep_written_output(c);
+        throw;
+    }
 }
 
 namespace {
@@ -120,7 +125,6 @@ int tool_run(int argc, char** argv)
 
     file_handle out(std::fopen(out_name.c_str(), "wb"));
     if (!out) fail_with_error(c, ERR_NO_OUTPUT);
-    std::setvbuf(out.get(), nullptr, _IOFBF, 1 << 16);
 
     c.in = in.get();
     c.out = out.get();

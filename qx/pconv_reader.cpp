@@ -3,6 +3,7 @@
 // machine that collects one part (names, reference, size words, two bodies).
 #include "pconv_reader.h"
 
+#include <algorithm>
 #include <iterator>
 #include <new>
 
@@ -22,27 +23,48 @@ void fail_with_error(converter& c, int number)
     end_program(number);
 }
 
+static bool fill_block(converter& c)
+{
+    if (c.in_block.empty()) c.in_block.resize(1 << 16);
+    c.in_pos = 0;
+    c.in_end = std::fread(c.in_block.data(), 1, c.in_block.size(), c.in);
+    return c.in_end > 0;
+}
+
 bool read_source_line(converter& c, std::string& line)
 {
     line.clear();
     while (!c.input_ended && line.size() < SOURCE_READ_MAX) {
-        int ch = getc_unlocked(c.in);
-        if (ch == EOF) break;
-        if (ch == 0x1A) {
+        if (c.in_pos == c.in_end && !fill_block(c)) break;
+        // Ordinary bytes go over in one piece, up to the read's limit.
+        const char* block = c.in_block.data();
+        const size_t limit = std::min(c.in_end, c.in_pos + (SOURCE_READ_MAX - line.size()));
+        size_t k = c.in_pos;
+        while (k < limit && block[k] != '\n' && block[k] != '\r' && block[k] != '\x1a') ++k;
+        line.append(block + c.in_pos, k - c.in_pos);
+        c.in_pos = k;
+        if (k == limit) continue;
+        const char ch = block[c.in_pos++];
+        if (ch == '\x1a') {
             // DOS end of text: nothing after it is read, now or later.
             c.input_ended = true;
             break;
         }
-        if (ch == '\r') {
-            const int next = getc_unlocked(c.in);
-            if (next == '\n') {
-                ch = '\n';
-            } else if (next != EOF) {
-                ungetc(next, c.in);
-            }
+        if (ch == '\n') {
+            line.push_back('\n');
+            break;
         }
-        line.push_back(static_cast<char>(ch));
-        if (ch == '\n') break;
+        // A CR followed by an LF is one line feed; any other CR is kept.
+        if (c.in_pos == c.in_end && !fill_block(c)) {
+            line.push_back('\r');
+            continue;
+        }
+        if (c.in_block[c.in_pos] == '\n') {
+            ++c.in_pos;
+            line.push_back('\n');
+            break;
+        }
+        line.push_back('\r');
     }
     if (line.empty()) return false;
     c.line_number = static_cast<int32_t>(static_cast<uint32_t>(c.line_number) + 1u);
@@ -238,17 +260,17 @@ static void add_row(converter& c, part_body& body, std::string& line)
     }
     for (char& ch : line)
         if (ch == '#') ch = '*';
-    body.rows.push_back(line);
+    body.rows.push_back(std::move(line));
 }
 
-static void add_pin(converter& c, part_body& body, const std::string& line)
+static void add_pin(converter& c, part_body& body, std::string& line)
 {
     if (has_pwr_word(line)) return;   // power pins are left to the QX editor
     if (body.pins.size() >= MAX_BODY_PINS) {
         report_warning(c, WARN_PINS_FULL);
         return;
     }
-    body.pins.push_back(line);
+    body.pins.push_back(std::move(line));
 }
 
 static void new_part(converter& c, std::string_view line)

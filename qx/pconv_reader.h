@@ -99,12 +99,15 @@ struct converter {
     // Reading.
     FILE* in = nullptr;       // opened in binary mode; DOS text is handled here
     bool input_ended = false; // a 0x1A byte was met
+    std::vector<char> in_block;   // bytes read ahead from `in`
+    size_t in_pos = 0, in_end = 0;
     int state = STATE_PREAMBLE;
     int return_state = STATE_PREAMBLE;
     part_in_progress part;
 
     // Writing.
     FILE* out = nullptr;      // opened in binary mode; "\n" is written as CR LF
+    std::string out_block;    // CR LF already in place, written in large pieces
     int16_t group = 0;
     name_table part_names, pattern_names;
 };

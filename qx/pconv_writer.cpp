@@ -7,21 +7,42 @@
 
 #include "tool_frame.h"
 
+static constexpr size_t OUT_BLOCK = 1 << 16;
+
+static void write_block(converter& c)
+{
+    const size_t n = c.out_block.size();
+    const bool written = n == 0 || std::fwrite(c.out_block.data(), 1, n, c.out) == n;
+    c.out_block.clear();   // what could not be written is not tried again
+    if (!written) fail_with_error(c, ERR_WRITE);
+}
+
 void put_output(converter& c, std::string_view text)
 {
-    while (!text.empty()) {
+    for (;;) {
         const void* lf = std::memchr(text.data(), '\n', text.size());
-        const size_t run = (lf == nullptr) ? text.size() : static_cast<size_t>(static_cast<const char*>(lf) - text.data());
-        if (run > 0 && std::fwrite(text.data(), 1, run, c.out) != run) fail_with_error(c, ERR_WRITE);
-        if (lf == nullptr) break;
-        if (std::fwrite("\r\n", 1, 2, c.out) != 2) fail_with_error(c, ERR_WRITE);
+        if (lf == nullptr) {
+            c.out_block.append(text);
+            break;
+        }
+        const size_t run = static_cast<size_t>(static_cast<const char*>(lf) - text.data());
+        c.out_block.append(text.substr(0, run));
+        c.out_block.append("\r\n", 2);
         text.remove_prefix(run + 1);
     }
+    if (c.out_block.size() >= OUT_BLOCK) write_block(c);
 }
 
 void flush_output(converter& c)
 {
+    write_block(c);
     if (std::fflush(c.out) != 0 || std::ferror(c.out)) fail_with_error(c, ERR_WRITE);
+}
+
+void keep_written_output(converter& c)
+{
+    if (!c.out_block.empty()) std::fwrite(c.out_block.data(), 1, c.out_block.size(), c.out);
+    c.out_block.clear();
 }
 
 static void put_number(converter& c, long value)

@@ -36,5 +36,8 @@ int16_t decimal_value(std::string_view word);
 // Text to the output with CR LF for every "\n". A failed write ends the run
 // with error 5 at once.
 void put_output(converter& c, std::string_view text);
-// Pushes what the stream holds to the file; error 5 when that fails.
+// Pushes everything written so far to the file; error 5 when that fails.
 void flush_output(converter& c);
+// After a fatal error: what was written before it still reaches the file
+// (a failure here is not reported again).
+void keep_written_output(converter& c);

@@ -70,6 +70,15 @@ struct harness {
         return lines;
     }
 
+    // Every read as it comes, line feed included.
+    std::vector<std::string> read_raw()
+    {
+        std::vector<std::string> lines;
+        std::string line;
+        while (read_source_line(c, line)) lines.push_back(line);
+        return lines;
+    }
+
     // The whole conversion; the exit code of a fatal error, or 0.
     int convert()
     {
@@ -167,6 +176,57 @@ TEST(SourceLines, ReadsOfAtMost255CharactersWithTheLineFeedCounted)
         EXPECT_EQ(lengths, lc.lengths) << lc.input.size();
         EXPECT_EQ(h.messages.text(), lc.warnings) << lc.input.size();
     }
+}
+
+// The reads as the DOS text rules give them, one character at a time.
+std::vector<std::string> model_reads(const std::string& bytes)
+{
+    std::string text;
+    for (size_t i = 0; i < bytes.size() && bytes[i] != '\x1a'; ++i) {
+        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
+            text += '\n';
+            ++i;
+        } else {
+            text += bytes[i];
+        }
+    }
+    std::vector<std::string> reads;
+    std::string r;
+    for (char ch : text) {
+        r += ch;
+        if (ch == '\n' || r.size() == 255) {
+            reads.push_back(r);
+            r.clear();
+        }
+    }
+    if (!r.empty()) reads.push_back(r);
+    return reads;
+}
+
+TEST(SourceLines, LargeInputsReadAsTheModelSays)
+{
+    // Long stretches of few kinds of bytes, so that line ends, CR LF pairs
+    // and long lines fall on every kind of place, block ends included.
+    const char alphabet[] = {'a', 'a', 'a', 'a', '\r', '\n', '\n', ' ', '\0'};
+    for (uint32_t seed = 1; seed <= 6; ++seed) {
+        const std::string noise = random_bytes(300000, seed);
+        std::string input;
+        for (size_t i = 0; i < noise.size(); ++i) {
+            const unsigned char b = static_cast<unsigned char>(noise[i]);
+            // One in eight stretches has no line ends at all.
+            input += (seed % 2 == 0 && (i / 4096) % 8 == 3) ? 'x' : alphabet[b % sizeof alphabet];
+        }
+        if (seed == 6) input[200000] = '\x1a';
+        harness h(input);
+        EXPECT_EQ(h.read_raw(), model_reads(input)) << seed;
+    }
+    // A CR LF pair split by the end of a read-ahead block.
+    std::string edge;
+    while (edge.size() + 100 <= 65500) edge += std::string(99, 'a') + "\n";
+    edge += std::string(65535 - edge.size(), 'b') + "\r\nc\r";
+    harness h(edge);
+    EXPECT_EQ(h.read_raw(), model_reads(edge));
+    EXPECT_EQ(h.read_raw().size(), 0u);
 }
 
 // ---- cleaning and classes ----
