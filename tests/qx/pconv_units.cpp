@@ -114,7 +114,7 @@ const char* const W_PATTERN_TWICE = "ﾊﾟﾀｰﾝ名が重複しています"
 
 // ---- reading DOS text ----
 
-TEST(SourceLines, LineEndsAndEndOfText)
+TEST(PconvSourceLines, LineEndsAndEndOfText)
 {
     harness h(std::string("a\r\nb\nc\rd\r\n\r\n\x1a" "e\n", 14));
     EXPECT_EQ(h.read_all(), (std::vector<std::string>{"a", "b", "c\rd", ""}));
@@ -122,7 +122,7 @@ TEST(SourceLines, LineEndsAndEndOfText)
     EXPECT_EQ(h.messages.text(), "");
 }
 
-TEST(SourceLines, LastLineWithoutLineEndAndLoneCrAtTheEnd)
+TEST(PconvSourceLines, LastLineWithoutLineEndAndLoneCrAtTheEnd)
 {
     harness h("END");
     EXPECT_EQ(h.read_all(), (std::vector<std::string>{"END"}));
@@ -132,13 +132,13 @@ TEST(SourceLines, LastLineWithoutLineEndAndLoneCrAtTheEnd)
     EXPECT_EQ(h3.read_all(), (std::vector<std::string>{"x\r"}));
 }
 
-TEST(SourceLines, AZeroByteIsAnOrdinaryCharacter)
+TEST(PconvSourceLines, AZeroByteIsAnOrdinaryCharacter)
 {
     harness h(std::string("a\0b\nc", 5));
     EXPECT_EQ(h.read_all(), (std::vector<std::string>{std::string("a\0b", 3), "c"}));
 }
 
-TEST(SourceLines, EmptyInputHasNoLines)
+TEST(PconvSourceLines, EmptyInputHasNoLines)
 {
     harness h("");
     EXPECT_TRUE(h.read_all().empty());
@@ -151,7 +151,7 @@ struct long_line_case {
     std::string warnings;
 };
 
-TEST(SourceLines, ReadsOfAtMost255CharactersWithTheLineFeedCounted)
+TEST(PconvSourceLines, ReadsOfAtMost255CharactersWithTheLineFeedCounted)
 {
     const std::string a254(254, 'a'), a255(255, 'a'), a300(300, 'a');
     const long_line_case cases[] = {
@@ -203,7 +203,7 @@ std::vector<std::string> model_reads(const std::string& bytes)
     return reads;
 }
 
-TEST(SourceLines, LargeInputsReadAsTheModelSays)
+TEST(PconvSourceLines, LargeInputsReadAsTheModelSays)
 {
     // Long stretches of few kinds of bytes, so that line ends, CR LF pairs
     // and long lines fall on every kind of place, block ends included.
@@ -231,7 +231,7 @@ TEST(SourceLines, LargeInputsReadAsTheModelSays)
 
 // ---- cleaning and classes ----
 
-TEST(CleanLine, RemovesCommentsWithoutNesting)
+TEST(PconvCleanLine, RemovesCommentsWithoutNesting)
 {
     const std::pair<const char*, const char*> cases[] = {
         {"{a}{b}c", "c"},   {"ab{c", "ab"}, {"a}b", "a}b"}, {"{a{b}c", "c"},
@@ -246,7 +246,7 @@ TEST(CleanLine, RemovesCommentsWithoutNesting)
     }
 }
 
-TEST(ClassifyLine, FirstWordDecides)
+TEST(PconvClassifyLine, FirstWordDecides)
 {
     const std::pair<const char*, int> cases[] = {
         {"PREFIX", 1},        {"prefix", 1},         {"VECTOR", 2},    {"Reference 'U'", 3},
@@ -264,7 +264,7 @@ TEST(ClassifyLine, FirstWordDecides)
     EXPECT_EQ(classify_line(std::string("\0END", 4)), 0);
 }
 
-TEST(QuotedText, BetweenTheFirstTwoQuotes)
+TEST(PconvQuotedText, BetweenTheFirstTwoQuotes)
 {
     EXPECT_EQ(quoted_text("'74LS00' 'A'"), "74LS00");
     EXPECT_EQ(quoted_text("REFERENCE 'U'"), "U");
@@ -291,7 +291,7 @@ std::vector<std::string> tokens(const std::string& text)
     return words;
 }
 
-TEST(NextToken, QuotedWordsAndDoubledQuotes)
+TEST(PconvNextToken, QuotedWordsAndDoubledQuotes)
 {
     using v = std::vector<std::string>;
     EXPECT_EQ(tokens("L1 'A''B' DOT"), (v{"L1", "'A'B", "DOT"}));
@@ -307,7 +307,7 @@ TEST(NextToken, QuotedWordsAndDoubledQuotes)
     EXPECT_EQ(tokens(" \t "), v{});
 }
 
-TEST(HasPwrWord, AnyWordInAnyCaseQuotesNotHonoured)
+TEST(PconvHasPwrWord, AnyWordInAnyCaseQuotesNotHonoured)
 {
     EXPECT_TRUE(has_pwr_word("B2 7 PWR 'GND'"));
     EXPECT_TRUE(has_pwr_word("L1\tpWr"));
@@ -323,7 +323,7 @@ TEST(HasPwrWord, AnyWordInAnyCaseQuotesNotHonoured)
 
 // ---- writer pieces ----
 
-TEST(MoveBackslashes, BackslashGoesInFrontOfItsCharacter)
+TEST(PconvMoveBackslashes, BackslashGoesInFrontOfItsCharacter)
 {
     const std::pair<const char*, const char*> cases[] = {
         {"A\\B\\", "\\A\\B"}, {"C\\L\\R\\", "\\C\\L\\R"}, {"\\A", "\\A"}, {"\\\\A", "\\\\A"},
@@ -337,7 +337,7 @@ TEST(MoveBackslashes, BackslashGoesInFrontOfItsCharacter)
     }
 }
 
-TEST(DecimalValue, SixteenBitsLikeTheDeviceWord)
+TEST(PconvDecimalValue, SixteenBitsLikeTheDeviceWord)
 {
     const std::pair<const char*, int> cases[] = {
         {"4", 4},         {"  -3", -3},      {"\t+7", 7},     {"1A", 1},      {"A1", 0},
@@ -350,7 +350,7 @@ TEST(DecimalValue, SixteenBitsLikeTheDeviceWord)
 
 // ---- collecting a part ----
 
-TEST(PartCollection, SizeWordsSplitReplacedAndKept)
+TEST(PconvPartCollection, SizeWordsSplitReplacedAndKept)
 {
     harness h;
     h.feed("'A'");
@@ -380,7 +380,7 @@ TEST(PartCollection, SizeWordsSplitReplacedAndKept)
     EXPECT_EQ(h.c.part.device_word, "IEEEX");
 }
 
-TEST(PartCollection, NamesUpToSixtyFourThenWarningZero)
+TEST(PconvPartCollection, NamesUpToSixtyFourThenWarningZero)
 {
     harness h;
     for (int i = 0; i < 65; ++i) h.feed("'N " + std::to_string(i) + "'");
@@ -391,7 +391,7 @@ TEST(PartCollection, NamesUpToSixtyFourThenWarningZero)
     EXPECT_EQ(h.c.state, STATE_HEADER);
 }
 
-TEST(PartCollection, RowsAndPinsUpTo1024PerBody)
+TEST(PconvPartCollection, RowsAndPinsUpTo1024PerBody)
 {
     harness h;
     h.feed("'A'");
@@ -414,7 +414,7 @@ TEST(PartCollection, RowsAndPinsUpTo1024PerBody)
     EXPECT_EQ(h.messages.text(), warning(1027, W_ROWS) + warning(2052, W_PINS) + warning(3079, W_ROWS));
 }
 
-TEST(PartCollection, RowsAndPinLinesAreKeptWhole)
+TEST(PconvPartCollection, RowsAndPinLinesAreKeptWhole)
 {
     harness h;
     h.feed("'A'");
@@ -425,7 +425,7 @@ TEST(PartCollection, RowsAndPinLinesAreKeptWhole)
     EXPECT_EQ(h.c.part.normal.pins, (std::vector<std::string>{"  L1 1 IN 'A' "}));
 }
 
-TEST(PartCollection, ConvertSwitching)
+TEST(PconvPartCollection, ConvertSwitching)
 {
     harness h;
     h.feed("'A'");
@@ -450,7 +450,7 @@ TEST(PartCollection, ConvertSwitching)
     EXPECT_EQ(h.c.part.normal.convert_name, "");
 }
 
-TEST(PartCollection, BlocksAndLinesIgnoredByState)
+TEST(PconvPartCollection, BlocksAndLinesIgnoredByState)
 {
     harness h;
     h.feed("PREFIX");
@@ -491,7 +491,7 @@ TEST(PartCollection, BlocksAndLinesIgnoredByState)
     EXPECT_TRUE(h.c.part.converted.pins.empty());
 }
 
-TEST(PartCollection, APartWithoutSizeLineTakesEveryNameLine)
+TEST(PconvPartCollection, APartWithoutSizeLineTakesEveryNameLine)
 {
     harness h;
     h.feed("'A'");
@@ -503,7 +503,7 @@ TEST(PartCollection, APartWithoutSizeLineTakesEveryNameLine)
     EXPECT_EQ(h.out.text(), "");
 }
 
-TEST(PartCollection, NewPartClearsAllButTheSizeWords)
+TEST(PconvPartCollection, NewPartClearsAllButTheSizeWords)
 {
     harness h;
     h.feed("'A'");
@@ -542,7 +542,7 @@ std::string crlf(const std::string& lf)
 
 const std::string HEADING = "{ PCONV converted Library  (OrCAD -> QX) }\n\n";
 
-TEST(Writer, RulerIsTakenInSixteenBits)
+TEST(PconvWriter, RulerIsTakenInSixteenBits)
 {
     const std::pair<const char*, std::string> cases[] = {
         {"0", "0"},
@@ -567,7 +567,7 @@ TEST(Writer, RulerIsTakenInSixteenBits)
     EXPECT_EQ(text.find('}', at) - at, 32761u);   // columns 0 to 32760
 }
 
-TEST(Writer, DeviceCountsAndPlaceholders)
+TEST(PconvWriter, DeviceCountsAndPlaceholders)
 {
     struct device_case {
         const char* device;
@@ -600,7 +600,7 @@ TEST(Writer, DeviceCountsAndPlaceholders)
     }
 }
 
-TEST(Writer, PinNumberWordsAndTypeCodes)
+TEST(PconvWriter, PinNumberWordsAndTypeCodes)
 {
     struct pin_case {
         const char* line;
@@ -636,7 +636,7 @@ TEST(Writer, PinNumberWordsAndTypeCodes)
     }
 }
 
-TEST(Writer, PinNamesWithoutAPattern)
+TEST(PconvWriter, PinNamesWithoutAPattern)
 {
     const std::pair<const char*, const char*> cases[] = {
         {"L1 1 4 9 12 IN DOT CLK 'C\\L\\R\\'", "\tL1\t1\t4\t9\t12\tNC\t\\C\\L\\R\n"},
@@ -655,7 +655,7 @@ TEST(Writer, PinNamesWithoutAPattern)
     }
 }
 
-TEST(Writer, AnEmptyFirstNameStillWritesItsPart)
+TEST(PconvWriter, AnEmptyFirstNameStillWritesItsPart)
 {
     harness h("''\n1 1 1\n.\nCONVERT\n#\nL1 1\n");
     ASSERT_EQ(h.convert(), 0);
@@ -673,7 +673,7 @@ TEST(Writer, AnEmptyFirstNameStillWritesItsPart)
     EXPECT_EQ(pattern_name_count(h.c), 2);
 }
 
-TEST(Writer, PatternChoiceByBody)
+TEST(PconvWriter, PatternChoiceByBody)
 {
     struct choice_case {
         const char* body;
@@ -702,7 +702,7 @@ TEST(Writer, PatternChoiceByBody)
     }
 }
 
-TEST(Writer, CheckTablesIgnoreAsciiCaseOnly)
+TEST(PconvWriter, CheckTablesIgnoreAsciiCaseOnly)
 {
     harness h("'ab'\n1 1 1\n.\n'AB'\n1 1 1\n.\n'\x82\xa0'\n1 1 1\n.\n'\x82\xc0'\n1 1 1\n.\n");
     ASSERT_EQ(h.convert(), 0);
@@ -713,7 +713,7 @@ TEST(Writer, CheckTablesIgnoreAsciiCaseOnly)
     EXPECT_FALSE(pattern_is_known(h.c, "abc"));
 }
 
-TEST(Writer, PartTableHolds2048Names)
+TEST(PconvWriter, PartTableHolds2048Names)
 {
     std::string lib;
     for (int i = 0; i < 2048; ++i) lib += "'n" + std::to_string(i) + "'\n1 1 1\n";
@@ -729,7 +729,7 @@ TEST(Writer, PartTableHolds2048Names)
                                         cp932("Error : ﾊﾟﾀｰﾝ名,ﾊﾟｰﾂ名をﾁｪｯｸするためのﾊﾞｯﾌｧがいっぱいです\n"));
 }
 
-TEST(Writer, GroupNumberIsSixteenBits)
+TEST(PconvWriter, GroupNumberIsSixteenBits)
 {
     // A size line after each name line, or the names would all belong to
     // one part.
