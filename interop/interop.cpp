@@ -1,9 +1,11 @@
 #include "interop.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -15,12 +17,37 @@ void interop_fail(const std::string& text)
     throw interop_error{text};
 }
 
-void clear_spare_bits(picture& pic)
+input_bytes::input_bytes(input_bytes&& other) noexcept
+    : owned_(std::move(other.owned_)), map_(other.map_), map_size_(other.map_size_)
 {
-    if (pic.row_bytes == 0 || pic.width % 8 == 0) return;
-    const unsigned char mask = VEK_END_MASK[pic.width % 8];
-    unsigned char* last = pic.rows() + pic.row_bytes - 1;
-    for (int y = 0; y < pic.height; ++y, last += pic.row_bytes) *last &= mask;
+    other.map_ = nullptr;
+    other.map_size_ = 0;
+}
+
+input_bytes& input_bytes::operator=(input_bytes&& other) noexcept
+{
+    if (this != &other) {
+        if (map_ != nullptr) munmap(const_cast<unsigned char*>(map_), map_size_);
+        owned_ = std::move(other.owned_);
+        map_ = other.map_;
+        map_size_ = other.map_size_;
+        other.map_ = nullptr;
+        other.map_size_ = 0;
+    }
+    return *this;
+}
+
+input_bytes::~input_bytes()
+{
+    if (map_ != nullptr) munmap(const_cast<unsigned char*>(map_), map_size_);
+}
+
+input_bytes input_bytes::mapped(const unsigned char* map, size_t size)
+{
+    input_bytes in;
+    in.map_ = map;
+    in.map_size_ = size;
+    return in;
 }
 
 static size_t row_bytes_for(int width)
@@ -95,38 +122,45 @@ command_line parse_command_line(int argc, char** argv, const char* usage,
 
 // ---- input and output ----------------------------------------------------
 
-std::vector<unsigned char> read_whole_input(const std::string& file)
+input_bytes read_whole_input(const std::string& file)
 {
     const bool from_stdin = file == "-";
     const std::string shown = from_stdin ? std::string("standard input") : "'" + file + "'";
     const int fd = from_stdin ? 0 : open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) interop_fail("cannot open " + shown + ": " + std::strerror(errno));
+    const auto fail_reading = [&](int e) {
+        if (!from_stdin) close(fd);
+        interop_fail("error reading " + shown + ": " + std::strerror(e));
+    };
 
-    std::vector<unsigned char> data;
+    // A regular file read from its start is mapped whole, pages filled in
+    // at once; standard input redirected from a file counts too, unless
+    // something has read from it before.
     struct stat st;
-    size_t size = 0;
-    // A regular file is read into one block of its size (plus a byte, to see
-    // the end); a pipe grows the block as it goes.
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-        data.resize(static_cast<size_t>(st.st_size) + 1);
-    } else {
-        data.resize(1 << 16);
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 && lseek(fd, 0, SEEK_CUR) == 0) {
+        const size_t size = static_cast<size_t>(st.st_size);
+        void* map = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+        if (map != MAP_FAILED) {
+            if (!from_stdin) close(fd);
+            return input_bytes::mapped(static_cast<const unsigned char*>(map), size);
+        }
     }
+
+    std::vector<unsigned char> data(1 << 16);
+    size_t size = 0;
     for (;;) {
         if (size == data.size()) data.resize(data.size() * 2);
         const ssize_t n = read(fd, data.data() + size, data.size() - size);
         if (n < 0) {
             if (errno == EINTR) continue;
-            const int e = errno;
-            if (!from_stdin) close(fd);
-            interop_fail("error reading " + shown + ": " + std::strerror(e));
+            fail_reading(errno);
         }
         if (n == 0) break;
         size += static_cast<size_t>(n);
     }
     if (!from_stdin) close(fd);
     data.resize(size);
-    return data;
+    return input_bytes(std::move(data));
 }
 
 void put_bytes(FILE* out, const void* data, size_t size)
@@ -162,7 +196,7 @@ static bool is_pbm_space(unsigned char c)
 // Reading position in a PBM file; a "#" starts a comment that runs to the
 // next CR or LF.
 struct pbm_cursor {
-    const std::vector<unsigned char>& in;
+    const input_bytes& in;
     size_t pos = 0;
 
     bool at_end() const { return pos >= in.size(); }
@@ -219,7 +253,7 @@ static std::string size_text(int width, int height)
     return std::to_string(width) + " x " + std::to_string(height);
 }
 
-picture parse_pbm(std::vector<unsigned char> input)
+picture parse_pbm(input_bytes input)
 {
     if (input.empty()) interop_fail("empty input, not a PBM file");
     if (input.size() < 2 || input[0] != 'P' || (input[1] != '1' && input[1] != '4')) {
@@ -261,15 +295,15 @@ picture parse_pbm(std::vector<unsigned char> input)
                          " are there");
         }
         pic.offset = c.pos;
-        pic.bytes = std::move(input);
-        clear_spare_bits(pic);
+        pic.source = std::move(input);
         return pic;
     }
 
     // Plain PBM: one "0" or "1" per dot, white space and comments anywhere.
-    pic.bytes.assign(pic.raster_bytes(), 0);
+    pic.built.assign(pic.raster_bytes(), 0);
+    pic.rows_built = true;
     const size_t dots = static_cast<size_t>(width) * static_cast<size_t>(height);
-    unsigned char* row = pic.rows();
+    unsigned char* row = pic.built.data();
     int x = 0;
     for (size_t done = 0; done < dots; ++done) {
         c.skip_space_and_comments();
@@ -291,12 +325,31 @@ picture parse_pbm(std::vector<unsigned char> input)
     return pic;
 }
 
+// The rows with the bits beyond the right edge cleared: as they are when a
+// row has none, otherwise through a buffer of whole rows.
+static void write_rows(FILE* out, const picture& pic)
+{
+    if (pic.width % 8 == 0 || pic.row_bytes == 0) {
+        put_bytes(out, pic.rows(), pic.raster_bytes());
+        return;
+    }
+    const unsigned char mask = VEK_END_MASK[pic.width % 8];
+    const size_t rows_per_block = std::max<size_t>(1, (size_t{1} << 18) / pic.row_bytes);
+    std::vector<unsigned char> block(rows_per_block * pic.row_bytes);
+    for (size_t y = 0; y < static_cast<size_t>(pic.height); y += rows_per_block) {
+        const size_t n = std::min(rows_per_block, static_cast<size_t>(pic.height) - y);
+        std::memcpy(block.data(), pic.rows() + y * pic.row_bytes, n * pic.row_bytes);
+        for (size_t i = 1; i <= n; ++i) block[i * pic.row_bytes - 1] &= mask;
+        put_bytes(out, block.data(), n * pic.row_bytes);
+    }
+}
+
 void write_pbm(FILE* out, const picture& pic)
 {
     if (std::fprintf(out, "P4\n%d %d\n", pic.width, pic.height) < 0) {
         interop_fail(std::string("cannot write the output: ") + std::strerror(errno));
     }
-    put_bytes(out, pic.rows(), pic.raster_bytes());
+    write_rows(out, pic);
 }
 
 // ---- VEK -----------------------------------------------------------------
@@ -313,7 +366,7 @@ static bool size_field_well_formed(const unsigned char* field)
     return true;
 }
 
-picture parse_vek(std::vector<unsigned char> input)
+picture parse_vek(input_bytes input)
 {
     if (input.empty()) interop_fail("empty input, not a VEK file");
     if (input.size() < static_cast<size_t>(VEK_HEADER_BYTES)) {
@@ -336,8 +389,7 @@ picture parse_vek(std::vector<unsigned char> input)
                      std::to_string(pic.raster_bytes()) + " bytes of rows, only " + std::to_string(have) +
                      " are there");
     }
-    pic.bytes = std::move(input);
-    clear_spare_bits(pic);
+    pic.source = std::move(input);
     return pic;
 }
 
@@ -346,5 +398,5 @@ void write_vek(FILE* out, const picture& pic)
     if (!write_vek_header(out, static_cast<int16_t>(pic.width), static_cast<int16_t>(pic.height))) {
         interop_fail(std::string("cannot write the output: ") + std::strerror(errno));
     }
-    put_bytes(out, pic.rows(), pic.raster_bytes());
+    write_rows(out, pic);
 }

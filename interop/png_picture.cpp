@@ -11,11 +11,12 @@
 #include <new>
 
 #include "interop.h"
+#include "vek_file.h"
 
 namespace {
 
 struct png_reader {
-    const std::vector<unsigned char>& input;
+    const input_bytes& input;
     size_t pos = 0;
     png_structp png = nullptr;
     png_infop info = nullptr;
@@ -29,7 +30,7 @@ struct png_reader {
     std::vector<unsigned char> decoded;          // one row, or all of them when interlaced
     std::vector<png_bytep> decoded_rows;
 
-    explicit png_reader(const std::vector<unsigned char>& in) : input(in) {}
+    explicit png_reader(const input_bytes& in) : input(in) {}
     ~png_reader()
     {
         if (png != nullptr) png_destroy_read_struct(&png, info != nullptr ? &info : nullptr, nullptr);
@@ -112,18 +113,18 @@ void dots_of_row(const unsigned char* in, int channels, png_uint_32 width, const
     }
 }
 
-bool read_png_rows(png_reader& r, picture& pic, const bool* on)
+bool read_png_rows(png_reader& r, unsigned char* rows, size_t row_bytes, const bool* on)
 {
     if (setjmp(png_jmpbuf(r.png))) return false;
     if (r.interlace == PNG_INTERLACE_NONE) {
         for (png_uint_32 y = 0; y < r.height; ++y) {
             png_read_row(r.png, r.decoded.data(), nullptr);
-            dots_of_row(r.decoded.data(), r.channels, r.width, on, pic.rows() + y * pic.row_bytes);
+            dots_of_row(r.decoded.data(), r.channels, r.width, on, rows + y * row_bytes);
         }
     } else {
         png_read_image(r.png, r.decoded_rows.data());
         for (png_uint_32 y = 0; y < r.height; ++y) {
-            dots_of_row(r.decoded_rows[y], r.channels, r.width, on, pic.rows() + y * pic.row_bytes);
+            dots_of_row(r.decoded_rows[y], r.channels, r.width, on, rows + y * row_bytes);
         }
     }
     // The rest of the file up to IEND, so that a cut-off file is refused.
@@ -163,10 +164,13 @@ bool write_png_rows(png_writer& w, const picture& pic)
     png_set_IHDR(w.png, w.info, static_cast<png_uint_32>(pic.width), static_cast<png_uint_32>(pic.height), 1,
                  PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(w.png, w.info);
-    // A 1-bit gray sample of 0 is black: the VEK bits inverted.
+    // A 1-bit gray sample of 0 is black: the VEK bits inverted, and the
+    // bits past the right edge white whatever the VEK row held there.
+    const unsigned char pad = static_cast<unsigned char>(~VEK_END_MASK[pic.width % 8]);
     for (int y = 0; y < pic.height; ++y) {
         const unsigned char* in = pic.rows() + static_cast<size_t>(y) * pic.row_bytes;
         for (size_t i = 0; i < pic.row_bytes; ++i) w.row[i] = static_cast<unsigned char>(~in[i]);
+        w.row[pic.row_bytes - 1] |= pad;
         png_write_row(w.png, w.row.data());
     }
     png_write_end(w.png, w.info);
@@ -175,7 +179,7 @@ bool write_png_rows(png_writer& w, const picture& pic)
 
 }  // namespace
 
-picture parse_png(const std::vector<unsigned char>& input, const png_reading& how)
+picture parse_png(const input_bytes& input, const png_reading& how)
 {
     if (input.empty()) interop_fail("empty input, not a PNG file");
     if (input.size() < 8 || png_sig_cmp(input.data(), 0, 8) != 0) interop_fail("not a PNG file (no PNG signature)");
@@ -195,7 +199,8 @@ picture parse_png(const std::vector<unsigned char>& input, const png_reading& ho
     pic.width = static_cast<int>(r.width);
     pic.height = static_cast<int>(r.height);
     pic.row_bytes = (r.width + 7) / 8;
-    pic.bytes.assign(pic.raster_bytes(), 0);
+    pic.built.assign(pic.raster_bytes(), 0);
+    pic.rows_built = true;
 
     // Interlaced pictures are only complete after the last pass, so they are
     // decoded whole; the others a row at a time.
@@ -212,7 +217,7 @@ picture parse_png(const std::vector<unsigned char>& input, const png_reading& ho
     bool on[256];
     for (int g = 0; g < 256; ++g) on[g] = (static_cast<float>(g) / 255.0f < how.threshold) != how.invert;
 
-    if (!read_png_rows(r, pic, on)) interop_fail(std::string("bad PNG file: ") + r.message);
+    if (!read_png_rows(r, pic.built.data(), pic.row_bytes, on)) interop_fail(std::string("bad PNG file: ") + r.message);
     return pic;
 }
 

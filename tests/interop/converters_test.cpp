@@ -8,6 +8,8 @@
 #include <zlib.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -165,6 +167,30 @@ TEST(ConverterRoundTrip, FilesAndStandardInputAndDashReadAlike)
     // "--" ends the options: a file may be called "-h".
     dir.write("-h", dir.read("in.pbm"));
     EXPECT_EQ(dir.run("pbmtovek", {"--", "-h"}).out, expected);
+
+    // A pipe, and a redirected file that something has read from before.
+    dir.write("junk_then.pbm", "junk\n" + dir.read("in.pbm"));
+    const std::string program = program_path("pbmtovek");
+    for (const std::string& command :
+         {"cat in.pbm | '" + program + "' > out", "{ dd bs=5 count=1 of=/dev/null 2>/dev/null; '" + program +
+                                                      "'; } < junk_then.pbm > out"}) {
+        const std::string line = "cd '" + dir.path() + "' && bash -c \"" + command + "\"";
+        ASSERT_EQ(std::system(line.c_str()), 0) << command;
+        EXPECT_EQ(dir.read("out"), expected) << command;
+    }
+}
+
+// The demo starts from demo/LOGO.png, a colour picture with transparency
+// and faint halos, which must give the sample drawing demo/LOGO.VEK.
+TEST(ConverterDemo, LogoPngGivesTheSampleDrawing)
+{
+    scratch_dir dir;
+    const std::string demo = VEK_SOURCE_DIR "/demo/";
+    const run_result r = dir.run("pngtovek", {demo + "LOGO.png"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    std::ifstream in(demo + "LOGO.VEK", std::ios::binary);
+    const std::string drawing((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(r.out, drawing);
 }
 
 // ---- PBM reading ---------------------------------------------------------
