@@ -195,6 +195,22 @@ FILE* open_vek_input(const std::string& name, vek_size& size)
 {
     FILE* in = open_input(name);
     if (in == nullptr) fail_with_message(TEXT_NO_INPUT);
+    // glibc takes a buffer size only together with the buffer; one input per run.
+    static char buffer[1 << 16];
+    std::setvbuf(in, buffer, _IOFBF, sizeof buffer);
     size = read_vek_header(in, stdout);
     return in;
+}
+
+bool write_through(FILE* out, const void* row, size_t n)
+{
+    const bool written = n == 0 || std::fwrite(row, 1, n, out) == n;
+    return std::fflush(out) == 0 && written;
+}
+
+void remove_output_and_fail(FILE* out, const std::string& name, const char* text)
+{
+    std::fclose(out);
+    std::remove(name.c_str());
+    fail_with_message(text);
 }

@@ -73,5 +73,12 @@ struct file_names {
 // 0; both names completed with ".VEK"; equal names refused.
 file_names start_transform(int argc, char** argv, const char* banner, const char* const* usage, int min_args);
 // Opens the input "rb" (or refuses it) and reads its header, echoed on
-// standard output.
+// standard output. Rows are then read through a 64 KiB buffer.
 FILE* open_vek_input(const std::string& name, vek_size& size);
+
+// Writes a row and flushes it to the file at once, so a full disk shows at
+// the row where it happens. A row of 0 bytes counts as written whole.
+bool write_through(FILE* out, const void* row, size_t n);
+
+// The disk-error path: the output is closed and removed, then the message.
+[[noreturn]] void remove_output_and_fail(FILE* out, const std::string& name, const char* text);

@@ -101,34 +101,13 @@ static bool take_virtual_row(int v, FILE* in, std::vector<unsigned char>& row, i
     return std::fread(row.data() + 1, 1, n, in) == n;
 }
 
-// The row goes to the file before anything else happens, so a full disk is
-// seen at the row where it fills up.
-static bool write_row_through(FILE* out, const unsigned char* row, size_t n)
-{
-    // A row of 0 bytes (X size 0) counts as written whole.
-    const bool written = n == 0 || std::fwrite(row, 1, n, out) == n;
-    return std::fflush(out) == 0 && written;
-}
-
 int tool_run(int argc, char** argv)
 {
-    print_banner(VEKDOWN_BANNER);
-    if (argc < 3) {
-        print_usage(VEKDOWN_USAGE);
-        return 0;
-    }
-    const std::string in_name = make_file_name(argv[1], ".VEK");
-    const std::string out_name = make_file_name(argv[2], ".VEK");
-    if (same_file_name(in_name, out_name)) fail_with_message(TEXT_SAME_NAME);
+    const file_names names = start_transform(argc, argv, VEKDOWN_BANNER, VEKDOWN_USAGE, 2);
     const down_flags flags = read_flags(argc, argv);
 
-    FILE* in = open_input(in_name);
-    if (in == nullptr) fail_with_message(TEXT_NO_INPUT);
-    // Rows are read a block at a time; glibc takes a buffer size only with
-    // the buffer itself.
-    static char in_buffer[1 << 16];
-    std::setvbuf(in, in_buffer, _IOFBF, sizeof in_buffer);
-    const vek_size size = read_vek_header(in, stdout);
+    vek_size size;
+    FILE* in = open_vek_input(names.input, size);
     const int16_t row_bytes = vek_row_bytes(size.x);
 
     // Half the shifted width, rounded up to whole output bytes; half the
@@ -147,7 +126,7 @@ int tool_run(int argc, char** argv)
     static unsigned char quad_table[65536];
     build_quad_table(quad_table, pair_table);
 
-    FILE* out = create_output(in, out_name);
+    FILE* out = create_output(in, names.output);
     write_vek_header(out, out_x, out_y);
 
     // The two rows of a pair are merged byte by byte, then reduced once:
@@ -176,13 +155,8 @@ int tool_run(int argc, char** argv)
         reduce_row(first.data(), flags.x_shift != 0, quad_table, out_row.data(), reduced_bytes);
         // A short read and a failed write are both seen here, once per
         // output row, after its write.
-        ok = write_row_through(out, out_row.data(), out_bytes) && ok;
-        if (!ok) {
-            std::fclose(out);
-            std::remove(out_name.c_str());
-            std::fclose(in);
-            fail_with_message(VEKDOWN_DISK_ERROR);
-        }
+        ok = write_through(out, out_row.data(), out_bytes) && ok;
+        if (!ok) remove_output_and_fail(out, names.output, VEKDOWN_DISK_ERROR);
     }
 
     std::fclose(in);

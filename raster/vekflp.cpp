@@ -49,18 +49,10 @@ static void mirror_row(const unsigned char* in, unsigned char* out, size_t rb, c
 
 int tool_run(int argc, char** argv)
 {
-    print_banner(VEKFLP_BANNER);
-    if (argc < 3) {
-        print_usage(VEKFLP_USAGE);
-        return 0;
-    }
-    const std::string in_name = make_file_name(argv[1], ".VEK");
-    const std::string out_name = make_file_name(argv[2], ".VEK");
-    if (same_file_name(in_name, out_name)) fail_with_message(TEXT_SAME_NAME);
+    const file_names names = start_transform(argc, argv, VEKFLP_BANNER, VEKFLP_USAGE, 2);
 
-    FILE* in = open_input(in_name);
-    if (in == nullptr) fail_with_message(TEXT_NO_INPUT);
-    const vek_size size = read_vek_header(in, stdout);
+    vek_size size;
+    FILE* in = open_vek_input(names.input, size);
     const int16_t row_bytes = vek_row_bytes(size.x);
     // X sizes 9993 to 9999 would mirror to 10000 dots, which no header can
     // hold in its four characters.
@@ -68,7 +60,7 @@ int tool_run(int argc, char** argv)
     if (out_x > VEK_MAX_SIZE) fail_with_message(TEXT_TOO_LARGE);
     const bit_table reverse = make_bit_reversal();
 
-    FILE* out = create_output(in, out_name);
+    FILE* out = create_output(in, names.output);
     write_vek_header(out, static_cast<int16_t>(out_x), size.y);
 
     // Rows go through in blocks of about a quarter megabyte, each as if read

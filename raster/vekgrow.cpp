@@ -27,33 +27,12 @@ static void build_doubling_table(unsigned char table[256][2])
     }
 }
 
-// The row goes to the file before anything else happens, so a full disk is
-// seen at the row where it fills up.
-static bool write_row_through(FILE* out, const unsigned char* row, size_t n)
-{
-    // A row of 0 bytes (X size 0) counts as written whole.
-    const bool written = n == 0 || std::fwrite(row, 1, n, out) == n;
-    return std::fflush(out) == 0 && written;
-}
-
 int tool_run(int argc, char** argv)
 {
-    print_banner(VEKGROW_BANNER);
-    if (argc < 3) {
-        print_usage(VEKGROW_USAGE);
-        return 0;
-    }
-    const std::string in_name = make_file_name(argv[1], ".VEK");
-    const std::string out_name = make_file_name(argv[2], ".VEK");
-    if (same_file_name(in_name, out_name)) fail_with_message(TEXT_SAME_NAME);
+    const file_names names = start_transform(argc, argv, VEKGROW_BANNER, VEKGROW_USAGE, 2);
 
-    FILE* in = open_input(in_name);
-    if (in == nullptr) fail_with_message(TEXT_NO_INPUT);
-    // Rows are read a block at a time; glibc takes a buffer size only with
-    // the buffer itself.
-    static char in_buffer[1 << 16];
-    std::setvbuf(in, in_buffer, _IOFBF, sizeof in_buffer);
-    const vek_size size = read_vek_header(in, stdout);
+    vek_size size;
+    FILE* in = open_vek_input(names.input, size);
     if (size.x > VEKGROW_MAX_SIZE || size.y > VEKGROW_MAX_SIZE) {
         std::fclose(in);
         fail_with_message(TEXT_TOO_LARGE);
@@ -65,7 +44,7 @@ int tool_run(int argc, char** argv)
     unsigned char doubling[256][2];
     build_doubling_table(doubling);
 
-    FILE* out = create_output(in, out_name);
+    FILE* out = create_output(in, names.output);
     write_vek_header(out, static_cast<int16_t>(16 * row_bytes), static_cast<int16_t>(2 * size.y));
 
     // The reads are not checked: when the input ends early the buffer keeps
@@ -81,11 +60,8 @@ int tool_run(int argc, char** argv)
             for (size_t j = 0; j < in_bytes; ++j) std::memcpy(first + 2 * j, doubling[in_row[j]], 2);
             std::memcpy(first + out_bytes, first, out_bytes);
         }
-        if (!write_row_through(out, out_rows.data(), out_rows.size())) {
-            std::fclose(out);
-            std::remove(out_name.c_str());
-            std::fclose(in);
-            fail_with_message(VEKGROW_DISK_FULL);
+        if (!write_through(out, out_rows.data(), out_rows.size())) {
+            remove_output_and_fail(out, names.output, VEKGROW_DISK_FULL);
         }
         print_progress(r);
     }

@@ -297,20 +297,12 @@ static bool direction_is(const char* argument, char upper)
 
 int tool_run(int argc, char** argv)
 {
-    print_banner(VEKTRN_BANNER);
-    if (argc < 4) {
-        print_usage(VEKTRN_USAGE);
-        return 0;
-    }
-    const std::string in_name = make_file_name(argv[1], ".VEK");
-    const std::string out_name = make_file_name(argv[2], ".VEK");
-    if (same_file_name(in_name, out_name)) fail_with_message(TEXT_SAME_NAME);
+    const file_names names = start_transform(argc, argv, VEKTRN_BANNER, VEKTRN_USAGE, 3);
     const bool right = direction_is(argv[3], 'R');
     if (!right && !direction_is(argv[3], 'L')) fail_with_message(VEKTRN_BAD_DIRECTION);
 
-    FILE* in = open_input(in_name);
-    if (in == nullptr) fail_with_message(TEXT_NO_INPUT);
-    const vek_size size = read_vek_header(in, stdout);
+    vek_size size;
+    FILE* in = open_vek_input(names.input, size);
     const int16_t row_bytes = vek_row_bytes(size.x);
 
     // The whole picture is read before the output exists when it fits the
@@ -325,7 +317,7 @@ int tool_run(int argc, char** argv)
     else
         std::puts(VEKTRN_DISK_MODE);
 
-    FILE* out = create_output(in, out_name);
+    FILE* out = create_output(in, names.output);
     write_vek_header(out, size.y, size.x);
     if (block)
         turn_from_memory(block.get(), size, right, out, stdout);
