@@ -32,9 +32,9 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "VEK raster picture tools and schematic part generators")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "Small command-line tools around the VEK monochrome raster picture: invert,
- mirror, rotate, halve, double and width-round VEK pictures, extract waveform
- tables, make OrCAD and QX schematic parts from them, convert OrCAD part
- library sources to QX, and convert VEK pictures from and to PBM and PNG.")
+mirror, rotate, halve, double and width-round VEK pictures, extract waveform
+tables, make OrCAD and QX schematic parts from them, convert OrCAD part
+library sources to QX, and convert VEK pictures from and to PBM and PNG.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "VEK tools maintainers <vektools@localhost>")
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
