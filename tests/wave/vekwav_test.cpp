@@ -95,6 +95,8 @@ struct table_case {
     std::string table;               // standard output
 };
 
+void PrintTo(const table_case& c, std::ostream* os) { *os << c.name; }
+
 class Table : public ::testing::TestWithParam<table_case> {};
 
 TEST_P(Table, IsWrittenLineByLine)
@@ -283,6 +285,8 @@ struct header_case {
     std::string file;
     std::string err;   // after the banner
 };
+
+void PrintTo(const header_case& c, std::ostream* os) { *os << c.name; }
 
 class Header : public ::testing::TestWithParam<header_case> {};
 
