@@ -51,6 +51,8 @@ struct position_case {
     int32_t value;
 };
 
+void PrintTo(const position_case& c, std::ostream* os) { *os << '\'' << c.dots << '\''; }
+
 class RowPosition : public ::testing::TestWithParam<position_case> {};
 
 TEST_P(RowPosition, WeighsTheInnerDotsOfLongRunsTwice)
@@ -126,6 +128,11 @@ struct scale_case {
     int16_t result;
 };
 
+void PrintTo(const scale_case& c, std::ostream* os)
+{
+    *os << c.v << " x " << c.multiplier << " + " << c.offset;
+}
+
 class ScaleValue : public ::testing::TestWithParam<scale_case> {};
 
 TEST_P(ScaleValue, RoundsHalvesAwayFromZeroAndWraps)
@@ -170,6 +177,8 @@ struct integer_case {
     int16_t value;
 };
 
+void PrintTo(const integer_case& c, std::ostream* os) { *os << '\'' << c.text << '\''; }
+
 class SwitchInteger : public ::testing::TestWithParam<integer_case> {};
 
 TEST_P(SwitchInteger, IsTakenModulo65536)
@@ -193,6 +202,8 @@ struct real_case {
     const char* text;
     double value;
 };
+
+void PrintTo(const real_case& c, std::ostream* os) { *os << '\'' << c.text << '\''; }
 
 class SwitchReal : public ::testing::TestWithParam<real_case> {};
 

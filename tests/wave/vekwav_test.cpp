@@ -218,6 +218,11 @@ struct refusal_case {
     std::string message;
 };
 
+void PrintTo(const refusal_case& c, std::ostream* os)
+{
+    for (const auto& a : c.args) *os << a << ' ';
+}
+
 class SwitchRefusal : public ::testing::TestWithParam<refusal_case> {};
 
 TEST_P(SwitchRefusal, EndsBeforeTheHeaderIsRead)
