@@ -6,26 +6,11 @@
 #include <vector>
 
 #include "program_run.h"
+#include "transform_cases.h"
 
 namespace {
 
 const std::string BANNER = "* VEK file magnifier  (1996-01-20) Morvo\n";
-
-std::string echo_of(int x, int y)
-{
-    return vek_header(x, y).substr(0, 31);
-}
-
-std::string progress(int rows)
-{
-    std::string s;
-    char buf[32];
-    for (int r = 1; r <= rows; ++r) {
-        std::snprintf(buf, sizeof buf, "\rline=%4d", r);
-        s += buf;
-    }
-    return s;
-}
 
 // Dot by dot: every bit of the whole row (spare bits too) twice, every row
 // twice. `rows` holds all the rows the header announces.
@@ -197,43 +182,14 @@ TEST(Vekgrow, AFailedCloseWithoutRowsEndsWith255AndKeepsTheFile)
     EXPECT_TRUE(dir.exists("OUT.VEK"));
 }
 
-struct failure_case {
-    const char* what;
-    std::vector<std::string> args;
-    std::string input;     // contents of IN.VEK ("" = no file)
-    std::string message;   // UTF-8
-    bool echo;             // the header echo comes before the message
-};
-
-void PrintTo(const failure_case& c, std::ostream* os) { *os << c.what; }
-
 class VekgrowFailures : public ::testing::TestWithParam<failure_case> {};
 
 TEST_P(VekgrowFailures, PrintOneMessageAndEndWithOne)
 {
-    const failure_case& c = GetParam();
-    scratch_dir dir;
-    dir.make_dir("DIR.VEK");
-    if (!c.input.empty()) dir.write("IN.VEK", c.input);
-    const run_result r = dir.run("VEKGROW", c.args);
-    EXPECT_EQ(r.exit_code, 1) << c.what;
-    const std::string echo = c.echo ? c.input.substr(0, 31) : "";
-    EXPECT_EQ(r.out, BANNER + echo + cp932(c.message) + "\n") << c.what;
-    EXPECT_EQ(r.err, "");
-    if (!c.input.empty()) {
-        EXPECT_EQ(dir.read("IN.VEK"), c.input) << c.what;
-    }
-    EXPECT_FALSE(dir.exists("OUT.VEK")) << c.what;
+    expect_failure("VEKGROW", BANNER, GetParam());
 }
 
 const std::string GOOD = vek_file(8, 2, bytes({0x81, 0x18}));
-
-std::string with_word(const std::string& word)
-{
-    std::string h = GOOD;
-    h.replace(10, 14, word);
-    return h;
-}
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, VekgrowFailures,

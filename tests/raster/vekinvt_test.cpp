@@ -4,26 +4,11 @@
 #include <string>
 
 #include "program_run.h"
+#include "transform_cases.h"
 
 namespace {
 
 const std::string BANNER = "* VEK file NEGA-POSI(white-black) converter  (1996-01-20) Morvo\n";
-
-std::string echo_of(int x, int y)
-{
-    return vek_header(x, y).substr(0, 31);
-}
-
-std::string progress(int rows)
-{
-    std::string s;
-    char buf[32];
-    for (int r = 1; r <= rows; ++r) {
-        std::snprintf(buf, sizeof buf, "\rline=%4d", r);
-        s += buf;
-    }
-    return s;
-}
 
 // The inverter as one reused row buffer, row by row: the model the program's
 // block processing must match, short input included.
@@ -153,40 +138,11 @@ TEST(Vekinvt, HeaderFormsTheReadersAccept)
     EXPECT_EQ(dir.read("OUT2.VEK"), vek_header(8, 1) + bytes({0xFF}));
 }
 
-struct failure_case {
-    const char* what;
-    std::vector<std::string> args;
-    std::string input;     // contents of IN.VEK ("" = no file)
-    std::string message;   // UTF-8
-    bool echo;             // the header echo comes before the message
-};
-
-void PrintTo(const failure_case& c, std::ostream* os) { *os << c.what; }
-
 class VekinvtFailures : public ::testing::TestWithParam<failure_case> {};
 
 TEST_P(VekinvtFailures, PrintOneMessageAndEndWithOne)
 {
-    const failure_case& c = GetParam();
-    scratch_dir dir;
-    dir.make_dir("DIR.VEK");
-    if (!c.input.empty()) dir.write("IN.VEK", c.input);
-    const run_result r = dir.run("VEKINVT", c.args);
-    EXPECT_EQ(r.exit_code, 1) << c.what;
-    const std::string echo = c.echo ? c.input.substr(0, 31) : "";
-    EXPECT_EQ(r.out, BANNER + echo + cp932(c.message) + "\n") << c.what;
-    EXPECT_EQ(r.err, "");
-    if (!c.input.empty()) {
-        EXPECT_EQ(dir.read("IN.VEK"), c.input) << c.what;
-    }
-    EXPECT_FALSE(dir.exists("OUT.VEK")) << c.what;
-}
-
-std::string with_word(const std::string& word)
-{
-    std::string h = vek_header(8, 1) + bytes({0});
-    h.replace(10, 14, word);
-    return h;
+    expect_failure("VEKINVT", BANNER, GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(

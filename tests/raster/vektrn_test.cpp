@@ -5,17 +5,13 @@
 #include <vector>
 
 #include "program_run.h"
+#include "transform_cases.h"
 #include "vektrn_model.h"
 
 namespace {
 
 const std::string BANNER = "* VEK file ROTator  (1996-01-20) Morvo\n";
 const std::string DISK_MODE = "(Disk mode)\n";
-
-std::string echo_of(int x, int y)
-{
-    return vek_header(x, y).substr(0, 31);
-}
 
 TEST(Vektrn, TooFewArgumentsPrintTheUsage)
 {
@@ -138,55 +134,27 @@ INSTANTIATE_TEST_SUITE_P(
         direction_case{"after the same-name test", {"in", "IN.VEK", "Right"}, true, "同じ名前では処理できません"},
         direction_case{"good direction, missing input", {"NONE", "OUT", "l"}, false, "入力ﾌｧｲﾙが見つかりません"}));
 
-struct failure_case {
-    const char* what;
-    std::vector<std::string> args;
-    std::string input;     // contents of IN.VEK ("" = no file)
-    std::string message;   // UTF-8
-    std::string before;    // console text between the banner and the message
-};
-
-void PrintTo(const failure_case& c, std::ostream* os) { *os << c.what; }
-
 class VektrnFailures : public ::testing::TestWithParam<failure_case> {};
 
 TEST_P(VektrnFailures, PrintOneMessageAndEndWithOne)
 {
-    const failure_case& c = GetParam();
-    scratch_dir dir;
-    dir.make_dir("DIR.VEK");
-    if (!c.input.empty()) dir.write("IN.VEK", c.input);
-    const run_result r = dir.run("VEKTRN", c.args);
-    EXPECT_EQ(r.exit_code, 1) << c.what;
-    EXPECT_EQ(r.out, BANNER + c.before + cp932(c.message) + "\n") << c.what;
-    EXPECT_EQ(r.err, "");
-    if (!c.input.empty()) {
-        EXPECT_EQ(dir.read("IN.VEK"), c.input) << c.what;
-    }
-    EXPECT_FALSE(dir.exists("OUT.VEK")) << c.what;
-}
-
-std::string with_word(const std::string& word)
-{
-    std::string h = vek_header(8, 1) + bytes({0});
-    h.replace(10, 14, word);
-    return h;
+    expect_failure("VEKTRN", BANNER, GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, VektrnFailures,
     ::testing::Values(
-        failure_case{"same name, no input", {"pic", "PIC.VEK", "R"}, "", "同じ名前では処理できません", ""},
-        failure_case{"same file under two names", {"IN", "./IN", "R"}, vek_file(8, 1, bytes({1})), "同じ名前では処理できません", echo_of(8, 1)},
-        failure_case{"same file, disk mode", {"IN", "./IN", "L"}, vek_file(0, 1, ""), "同じ名前では処理できません", echo_of(0, 1) + DISK_MODE},
-        failure_case{"missing input", {"NONE", "OUT", "R"}, "", "入力ﾌｧｲﾙが見つかりません", ""},
-        failure_case{"directory as input", {"DIR", "OUT", "R"}, "", "入力ﾌｧｲﾙが見つかりません", ""},
-        failure_case{"short header", {"IN", "OUT", "R"}, vek_header(8, 1).substr(0, 31), "ﾍｯﾀﾞｰﾃﾞｰﾀが読み出せません", ""},
-        failure_case{"lower-case word", {"IN", "OUT", "L"}, with_word("vekrasterplane"), "VEKﾌｧｲﾙではありません", ""},
-        failure_case{"negative size", {"IN", "OUT", "R"}, vek_file(8, -10, ""), "VEKﾌｧｲﾙではありません", echo_of(8, -10)},
-        failure_case{"output in a missing folder", {"IN", "NO/OUT", "R"}, vek_file(8, 1, bytes({0})), "出力ﾌｧｲﾙが作れません", echo_of(8, 1)},
-        failure_case{"output is a folder", {"IN", "DIR", "L"}, vek_file(8, 1, bytes({0})), "出力ﾌｧｲﾙが作れません", echo_of(8, 1)},
-        failure_case{"output not created, disk mode", {"IN", "NO/OUT", "R"}, vek_file(5, 0, ""), "出力ﾌｧｲﾙが作れません", echo_of(5, 0) + DISK_MODE}));
+        failure_case{"same name, no input", {"pic", "PIC.VEK", "R"}, "", "同じ名前では処理できません", false},
+        failure_case{"same file under two names", {"IN", "./IN", "R"}, vek_file(8, 1, bytes({1})), "同じ名前では処理できません", true},
+        failure_case{"same file, disk mode", {"IN", "./IN", "L"}, vek_file(0, 1, ""), "同じ名前では処理できません", true, DISK_MODE},
+        failure_case{"missing input", {"NONE", "OUT", "R"}, "", "入力ﾌｧｲﾙが見つかりません", false},
+        failure_case{"directory as input", {"DIR", "OUT", "R"}, "", "入力ﾌｧｲﾙが見つかりません", false},
+        failure_case{"short header", {"IN", "OUT", "R"}, vek_header(8, 1).substr(0, 31), "ﾍｯﾀﾞｰﾃﾞｰﾀが読み出せません", false},
+        failure_case{"lower-case word", {"IN", "OUT", "L"}, with_word("vekrasterplane"), "VEKﾌｧｲﾙではありません", false},
+        failure_case{"negative size", {"IN", "OUT", "R"}, vek_file(8, -10, ""), "VEKﾌｧｲﾙではありません", true},
+        failure_case{"output in a missing folder", {"IN", "NO/OUT", "R"}, vek_file(8, 1, bytes({0})), "出力ﾌｧｲﾙが作れません", true},
+        failure_case{"output is a folder", {"IN", "DIR", "L"}, vek_file(8, 1, bytes({0})), "出力ﾌｧｲﾙが作れません", true},
+        failure_case{"output not created, disk mode", {"IN", "NO/OUT", "R"}, vek_file(5, 0, ""), "出力ﾌｧｲﾙが作れません", true, DISK_MODE}));
 
 // Memory mode holds blocks of 1 to 1,048,560 bytes; above that the rows are
 // gathered from the file. Both give what the literal turn gives.

@@ -1,0 +1,73 @@
+// What the transform tools' program tests share: the header echo, the
+// "\rline=%4d" progress line, and the form of a failure case (one message
+// line, exit code 1, the input untouched and no output left).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "program_run.h"
+
+inline std::string echo_of(int x, int y)
+{
+    return vek_header(x, y).substr(0, 31);
+}
+
+inline std::string progress(int from, int to)
+{
+    std::string s;
+    char buf[32];
+    for (int r = from; r <= to; ++r) {
+        std::snprintf(buf, sizeof buf, "\rline=%4d", r);
+        s += buf;
+    }
+    return s;
+}
+
+inline std::string progress(int rows)
+{
+    return progress(1, rows);
+}
+
+// A one-row header whose word is `word` instead of the magic's.
+inline std::string with_word(const std::string& word)
+{
+    std::string h = vek_header(8, 1) + bytes({0});
+    h.replace(10, 14, word);
+    return h;
+}
+
+struct failure_case {
+    const char* what;
+    std::vector<std::string> args;
+    std::string input;     // contents of IN.VEK ("" = no file)
+    std::string message;   // UTF-8
+    bool echo;             // the header echo comes before the message
+    std::string after_echo = "";   // console text between the echo and the message
+};
+
+inline void PrintTo(const failure_case& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
+// Runs one case in a directory that also holds a folder DIR.VEK.
+inline void expect_failure(const std::string& program, const std::string& banner, const failure_case& c)
+{
+    scratch_dir dir;
+    dir.make_dir("DIR.VEK");
+    if (!c.input.empty()) dir.write("IN.VEK", c.input);
+    const run_result r = dir.run(program, c.args);
+    EXPECT_EQ(r.exit_code, 1) << c.what;
+    const std::string echo = c.echo ? c.input.substr(0, 31) : "";
+    EXPECT_EQ(r.out, banner + echo + c.after_echo + cp932(c.message) + "\n") << c.what;
+    EXPECT_EQ(r.err, "");
+    if (!c.input.empty()) {
+        EXPECT_EQ(dir.read("IN.VEK"), c.input) << c.what;
+    }
+    EXPECT_FALSE(dir.exists("OUT.VEK")) << c.what;
+}
