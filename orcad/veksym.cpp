@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "source_block.h"
 #include "tool_frame.h"
 #include "veksym_text.h"
 #include "vek_file.h"
@@ -18,32 +19,9 @@ namespace {
 constexpr uint16_t BAND_DOTS = 120;
 // XS x YS from here on is more than one library part holds.
 constexpr uint32_t PART_LIMIT = 163;
-constexpr size_t BLOCK_BYTES = 256 * 1024;
 
 // The library source is a DOS text file: each "\n" written reaches the file
-// as CR LF, names included. The text is gathered in one block and handed to
-// the stream in large writes.
-struct source_file {
-    FILE* file = nullptr;
-    std::vector<char> block = std::vector<char>(BLOCK_BYTES);
-    size_t used = 0;
-};
-
-void flush_block(source_file& out)
-{
-    if (out.used > 0) std::fwrite(out.block.data(), 1, out.used, out.file);
-    out.used = 0;
-}
-
-char* room(source_file& out, size_t n)
-{
-    if (out.used + n > out.block.size()) {
-        flush_block(out);
-        if (n > out.block.size()) out.block.resize(n);
-    }
-    return out.block.data() + out.used;
-}
-
+// as CR LF, names included.
 void put_text(source_file& out, std::string_view text)
 {
     char* p = room(out, 2 * text.size());

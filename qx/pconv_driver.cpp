@@ -40,20 +40,6 @@ struct file_closer {
 };
 using file_handle = std::unique_ptr<FILE, file_closer>;
 
-// Binary mode: the reader applies the DOS text rules itself. A directory
-// counts as a file that cannot be opened.
-FILE* open_source(const std::string& name)
-{
-    FILE* f = std::fopen(name.c_str(), "rb");
-    if (f == nullptr) return nullptr;
-    struct stat st;
-    if (fstat(fileno(f), &st) != 0 || S_ISDIR(st.st_mode)) {
-        std::fclose(f);
-        return nullptr;
-    }
-    return f;
-}
-
 // One key, without waiting for Enter on a terminal; -1 at the end of input.
 // The terminal is switched before the question is shown, so a key typed at
 // once is neither echoed by the terminal nor held back for a line end.
@@ -107,7 +93,7 @@ int tool_run(int argc, char** argv)
     const std::string in_name = argv[1];
     const std::string out_name = argv[2];
 
-    file_handle in(open_source(in_name));
+    file_handle in(open_input(in_name));
     if (!in) fail_with_error(c, ERR_NO_INPUT);
     c.input_name = in_name;
     if (same_ascii_nocase(in_name, out_name)) fail_with_error(c, ERR_SAME_NAME);

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "source_block.h"
 #include "tool_frame.h"
 #include "vek_file.h"
 #include "vekqxpat_text.h"
@@ -23,31 +24,8 @@ constexpr uint16_t BAND_ROWS = 150;
 // The largest pattern: 20 grid units wide, 300 square units.
 constexpr uint16_t MAX_XS = 20;
 constexpr uint16_t MAX_AREA = 300;
-constexpr size_t BLOCK_BYTES = 256 * 1024;
 
-// The source is written in binary mode with its CR LF spelled out. The text
-// is gathered in one block and handed to the stream in large writes.
-struct source_file {
-    FILE* file = nullptr;
-    std::vector<char> block = std::vector<char>(BLOCK_BYTES);
-    size_t used = 0;
-};
-
-void flush_block(source_file& out)
-{
-    if (out.used > 0) std::fwrite(out.block.data(), 1, out.used, out.file);
-    out.used = 0;
-}
-
-char* room(source_file& out, size_t n)
-{
-    if (out.used + n > out.block.size()) {
-        flush_block(out);
-        if (n > out.block.size()) out.block.resize(n);
-    }
-    return out.block.data() + out.used;
-}
-
+// The source is written in binary mode with its CR LF spelled out.
 void put(source_file& out, std::string_view text)
 {
     std::memcpy(room(out, text.size()), text.data(), text.size());
