@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <new>
 
 #include "tool_text.h"
 
@@ -170,6 +171,18 @@ FILE* create_output(FILE* in, const std::string& name)
     FILE* out = std::fopen(name.c_str(), "wb");
     if (out == nullptr) fail_with_message(TEXT_NO_OUTPUT);
     return out;
+}
+
+std::vector<unsigned char> allocate_rows(size_t row_bytes, size_t& rows)
+{
+    for (;;) {
+        try {
+            return std::vector<unsigned char>(rows * row_bytes);
+        } catch (const std::bad_alloc&) {
+            if (rows <= 1) throw;
+            rows /= 2;
+        }
+    }
 }
 
 int close_output(FILE* out)

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "vek_file.h"
 
@@ -59,6 +60,10 @@ bool is_same_file(FILE* in, const std::string& path);
 // The course's steps around the output: refuse the input itself as output,
 // then create it "wb"; each failure prints its shared message, exit code 1.
 FILE* create_output(FILE* in, const std::string& name);
+
+// A buffer for up to `rows` rows of `row_bytes` each; when memory is short,
+// for fewer (at least one). `rows` is set to the number it holds.
+std::vector<unsigned char> allocate_rows(size_t row_bytes, size_t& rows);
 
 // Closes `out` and gives the program's exit code: 0, or 255 when any write
 // to it failed or the close failed.

@@ -74,9 +74,11 @@ int tool_run(int argc, char** argv)
         std::fclose(in);
         return close_output(out);
     }
-    const int rows_per_block = std::max<int>(1, static_cast<int>((1u << 18) / rb));
-    const size_t block_rows = static_cast<size_t>(std::max<int>(1, std::min<int>(rows_per_block, size.y)));
-    std::vector<unsigned char> in_block(block_rows * rb), out_block(block_rows * rb);
+    size_t block_rows = std::max<size_t>(1, std::min<size_t>((1u << 18) / rb, size.y));
+    std::vector<unsigned char> in_block = allocate_rows(rb, block_rows);
+    std::vector<unsigned char> out_block = allocate_rows(rb, block_rows);
+    in_block.resize(block_rows * rb);
+    const int rows_per_block = static_cast<int>(block_rows);
     std::vector<unsigned char> row_buffer(rb, 0);
     int done = 0;
     while (done < size.y) {

@@ -25,8 +25,9 @@ int tool_run(int argc, char** argv)
     // as it was written, behind the bytes it delivered, and the whole row is
     // inverted again.
     const size_t rb = static_cast<size_t>(row_bytes);
-    const int rows_per_block = rb == 0 ? size.y : std::max<int>(1, static_cast<int>((1u << 20) / rb));
-    std::vector<unsigned char> block(static_cast<size_t>(std::min<int>(rows_per_block, size.y)) * rb);
+    size_t block_rows = rb == 0 ? 1 : std::max<size_t>(1, std::min<size_t>((1u << 20) / rb, size.y));
+    std::vector<unsigned char> block = allocate_rows(rb, block_rows);
+    const int rows_per_block = rb == 0 ? size.y : static_cast<int>(block_rows);
     std::vector<unsigned char> last_row(rb, 0);
     int done = 0;
     while (done < size.y) {

@@ -232,12 +232,22 @@ void turn_in_passes(const turn_job& job, size_t band_budget, Feed feed)
     if (job.rb > 0) {
         const size_t column_bytes = 8 * job.out_rb;
         size_t per_pass = column_bytes == 0 ? job.rb : std::clamp<size_t>(band_budget / column_bytes, 1, job.rb);
+        // Disk mode is also the way out when memory is short: a band that
+        // cannot be had is halved, down to one byte column per pass.
+        std::vector<unsigned char> band;
+        std::vector<uint64_t> acc;
+        for (;;) {
+            try {
+                band.reserve(per_pass * column_bytes);
+                acc.assign(8 * per_pass, 0);
+                break;
+            } catch (const std::bad_alloc&) {
+                if (per_pass == 1) throw;
+                per_pass = (per_pass + 1) / 2;
+            }
+        }
         const size_t passes = (job.rb + per_pass - 1) / per_pass;
         per_pass = (job.rb + passes - 1) / passes;
-
-        std::vector<unsigned char> band;
-        band.reserve(per_pass * column_bytes);
-        std::vector<uint64_t> acc(8 * per_pass);
         for (size_t first = 0; first < job.rb; first += per_pass) {
             const size_t last = std::min(job.rb, first + per_pass);
             band.resize(band_rows(job, first, last) * job.out_rb);

@@ -25,6 +25,9 @@ static constexpr size_t TABLE_BLOCK = 1 << 16;
 // standard error, then exit code 1.
 [[noreturn]] static void fail_with_error(const char* text)
 {
+    // Both streams share one screen: what the table already holds shows
+    // before the message.
+    std::fflush(stdout);
     std::fputs(text, stderr);
     end_program(1);
 }
@@ -278,7 +281,7 @@ int tool_run(int argc, char** argv)
             std::fputs(*s, stdout);
             std::fputc('\n', stdout);
         }
-        return stdout_status();
+        return 0;
     }
 
     // The input is opened before the switches are looked at, so a missing

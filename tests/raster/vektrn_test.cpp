@@ -189,6 +189,41 @@ TEST(Vektrn, ChoosesTheModeByTheBlockSize)
     }
 }
 
+TEST(Vektrn, ShortMemoryFallsBackToDiskMode)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer needs more address space than the limits tried here";
+#else
+    // Over a range of address-space limits the program either cannot start
+    // at all, or turns the picture: from memory when the block can be had,
+    // from the file when not. It never dies of the shortage.
+    const int x = 8000, y = 1048;
+    const std::string rows = random_bytes(1048000u, 7);
+    const turn_result model = model_turn(x, y, rows, true);
+    scratch_dir dir;
+    dir.write("IN.VEK", vek_file(x, y, rows));
+    int disk_runs = 0, memory_runs = 0;
+    for (rlim_t kib = 2048; kib <= 16384; kib += 256) {
+        run_options limited;
+        limited.address_space_limit = kib * 1024;
+        run_result r;
+        try {
+            r = dir.run("VEKTRN", {"IN", "OUT", "R"}, limited);
+        } catch (const std::runtime_error&) {
+            continue;   // too little even to start the program
+        }
+        if (r.exit_code == 127 || r.exit_code == 1) continue;
+        ASSERT_EQ(r.exit_code, 0) << kib << " KiB: " << r.err;
+        const bool disk = r.out.find(DISK_MODE) != std::string::npos;
+        EXPECT_EQ(r.out, BANNER + echo_of(x, y) + (disk ? DISK_MODE : "") + model.progress) << kib << " KiB";
+        EXPECT_TRUE(dir.read("OUT.VEK") == vek_header(y, x) + model.rows) << kib << " KiB";
+        ++(disk ? disk_runs : memory_runs);
+    }
+    EXPECT_GT(disk_runs, 0);
+    EXPECT_GT(memory_runs, 0);
+#endif
+}
+
 // The input with its spare bits cleared: what any round trip gives back.
 std::string without_spare_bits(int x, int y, std::string rows)
 {

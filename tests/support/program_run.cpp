@@ -59,13 +59,17 @@ run_result run_program(const std::string& program, const std::vector<std::string
     if (pid == 0) {
         dup2(in_fd, 0);
         dup2(out_pipe[1], 1);
-        dup2(err_pipe[1], 2);
+        dup2(options.merge_streams ? out_pipe[1] : err_pipe[1], 2);
         if (chdir(cwd.c_str()) != 0) _exit(126);
         signal(SIGXFSZ, SIG_IGN);
         signal(SIGPIPE, SIG_DFL);
         if (options.file_size_limit != RLIM_INFINITY) {
             struct rlimit lim = {options.file_size_limit, options.file_size_limit};
             if (setrlimit(RLIMIT_FSIZE, &lim) != 0) _exit(126);
+        }
+        if (options.address_space_limit != RLIM_INFINITY) {
+            struct rlimit lim = {options.address_space_limit, options.address_space_limit};
+            if (setrlimit(RLIMIT_AS, &lim) != 0) _exit(126);
         }
         execv(path.c_str(), argv.data());
         _exit(127);

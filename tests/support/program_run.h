@@ -17,6 +17,8 @@ struct run_result {
 struct run_options {
     std::string stdin_data;              // what standard input holds (a file)
     rlim_t file_size_limit = RLIM_INFINITY;  // RLIMIT_FSIZE; SIGXFSZ is ignored
+    rlim_t address_space_limit = RLIM_INFINITY;  // RLIMIT_AS: memory running short
+    bool merge_streams = false;   // standard error into standard output, in order
     int timeout_seconds = 120;
 };
 

@@ -372,6 +372,12 @@ TEST(Vekwav, AnOpenLineIsLeftOpenWhenARowIsMissing)
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.out, "\tDW\t5,5\t;0\n\tDW\t5");
     EXPECT_EQ(r.err, BANNER + echo_of(12, 6) + NO_ROW);
+
+    // On one screen the table written so far comes before the message.
+    run_options one_screen;
+    one_screen.merge_streams = true;
+    const run_result merged = dir.run("VEKWAV", {"PIC", "/b2", "/t", "/dDW"}, one_screen);
+    EXPECT_EQ(merged.out, BANNER + echo_of(12, 6) + "\tDW\t5,5\t;0\n\tDW\t5" + NO_ROW);
 }
 
 // Runs VEKWAV with standard output on a file that may grow to `limit` bytes
@@ -410,7 +416,8 @@ TEST(Vekwav, AFullStandardOutputIsAFailure)
     EXPECT_EQ(run_into_full_file(dir, {"CURVE"}, 1 << 20), 0);
     EXPECT_EQ(dir.read("TABLE.TXT"), "5\n5\n5\n4\n4\n");
     EXPECT_EQ(run_into_full_file(dir, {"CURVE"}, 4), 255);
-    EXPECT_EQ(run_into_full_file(dir, {}, 100), 255);   // the usage text too
+    // Console writes are not checked: the usage text is no table.
+    EXPECT_EQ(run_into_full_file(dir, {}, 100), 0);
 }
 
 TEST(Vekwav, ALargePictureGivesOneValuePerRow)
