@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <new>
 
@@ -217,8 +218,18 @@ FILE* open_vek_input(const std::string& name, vek_size& size)
 
 bool write_through(FILE* out, const void* row, size_t n)
 {
-    const bool written = n == 0 || std::fwrite(row, 1, n, out) == n;
-    return std::fflush(out) == 0 && written;
+    // What the stream still holds (the header) goes first; the row then
+    // goes straight to the file, without a copy through the stream buffer.
+    if (std::fflush(out) != 0) return false;
+    const char* p = static_cast<const char*>(row);
+    while (n > 0) {
+        const ssize_t done = write(fileno(out), p, n);
+        if (done < 0 && errno == EINTR) continue;
+        if (done <= 0) return false;
+        p += done;
+        n -= static_cast<size_t>(done);
+    }
+    return true;
 }
 
 void remove_output_and_fail(FILE* out, const std::string& name, const char* text)
