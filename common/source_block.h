@@ -16,6 +16,16 @@ struct source_file {
 // Writes what the block holds; the stream's error state records a failure.
 void flush_block(source_file& out);
 
+// The text of every byte value: one character for each of its eight dots,
+// leftmost dot first.
+struct dot_table {
+    char chars[256][8];
+};
+dot_table make_dot_table(char on, char off);
+
+// Dots a to b - 1 of a picture row (a a multiple of 8) as text.
+void put_dots(source_file& out, const unsigned char* row, unsigned a, unsigned b, const dot_table& dots);
+
 // Room for n more bytes at the end of the block (the caller adds what it
 // writes to `used`); the block is flushed first when they would not fit.
 char* room(source_file& out, size_t n);

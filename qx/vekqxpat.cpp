@@ -70,16 +70,7 @@ uint16_t grid_units(uint16_t n)
     return static_cast<uint16_t>(m / 10 + (m % 10 != 0 ? 1 : 0));
 }
 
-// "*" and "." for the eight dots of every byte value, leftmost dot first.
-struct dot_table {
-    char chars[256][8];
-    dot_table()
-    {
-        for (int v = 0; v < 256; ++v)
-            for (int bit = 0; bit < 8; ++bit) chars[v][bit] = (v & (0x80 >> bit)) != 0 ? '*' : '.';
-    }
-};
-const dot_table DOTS;
+const dot_table DOTS = make_dot_table('*', '.');
 
 // The dots that fill a row out after column x - 1, up to the next column
 // that is a multiple of 10; x - 1 wraps to 65535 for x = 0, which gives one.
@@ -141,16 +132,7 @@ void write_dot_row(run_state& run, uint16_t a, uint16_t b, uint16_t n)
         std::fread(run.row.data(), 1, run.row.size(), run.in) < run.row.size())
         stop_with_message(run, VEKQXPAT_TEXT_NO_DATA);
 
-    const unsigned count = static_cast<unsigned>(b - a);
-    char* p = room(run.out, count);
-    const unsigned char* byte = run.row.data() + a / 8;
-    unsigned done = 0;
-    while (done < count) {
-        const unsigned take = count - done < 8 ? count - done : 8;
-        std::memcpy(p + done, DOTS.chars[*byte++], take);
-        done += take;
-    }
-    run.out.used += count;
+    put_dots(run.out, run.row.data(), a, b, DOTS);
     put_char(run.out, '.', fill_after(b));
     put(run.out, "\r\n");
 }
