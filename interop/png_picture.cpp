@@ -6,6 +6,7 @@
 #include <png.h>
 
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -27,8 +28,7 @@ struct png_reader {
     int interlace = PNG_INTERLACE_NONE;
     int channels = 0;        // after the transforms: 1 gray, 2 gray+alpha, 3 RGB, 4 RGBA
     size_t decoded_row_bytes = 0;
-    std::vector<unsigned char> decoded;          // one row, or all of them when interlaced
-    std::vector<png_bytep> decoded_rows;
+    std::vector<unsigned char> decoded;   // one decoded row
 
     explicit png_reader(const input_bytes& in) : input(in) {}
     ~png_reader()
@@ -59,7 +59,9 @@ void read_from_memory(png_structp png, png_bytep out, size_t n)
 
 // The IHDR and the transforms: every colour type and depth comes out as
 // 8-bit samples (palette to RGB, gray below 8 bits widened, a tRNS colour
-// made alpha, 16 bits scaled with rounding), gamma left alone.
+// made alpha, 16 bits scaled with rounding), gamma left alone. Interlaced
+// pictures are taken pass by pass (no interlace handling), so that memory
+// stays one row whatever the IHDR claims.
 bool read_png_header(png_reader& r)
 {
     if (setjmp(png_jmpbuf(r.png))) return false;
@@ -70,7 +72,6 @@ bool read_png_header(png_reader& r)
     png_get_IHDR(r.png, r.info, &r.width, &r.height, &depth, &colour, &r.interlace, nullptr, nullptr);
     png_set_expand(r.png);
     png_set_scale_16(r.png);
-    png_set_interlace_handling(r.png);
     png_read_update_info(r.png, r.info);
     r.channels = png_get_channels(r.png, r.info);
     r.decoded_row_bytes = png_get_rowbytes(r.png, r.info);
@@ -89,23 +90,26 @@ inline unsigned luminance(unsigned r, unsigned g, unsigned b)
     return (77 * r + 150 * g + 29 * b + 128) >> 8;
 }
 
-void dots_of_row(const unsigned char* in, int channels, png_uint_32 width, const bool* on, unsigned char* out)
+// Pixel i of a decoded row is dot first + i * step of the picture row.
+void dots_of_row(const unsigned char* in, int channels, png_uint_32 width, png_uint_32 first, unsigned step,
+                 const bool* on, unsigned char* out)
 {
-    for (png_uint_32 x = 0; x < width; ++x) {
+    for (png_uint_32 i = 0; i < width; ++i) {
+        const png_uint_32 x = first + i * step;
         unsigned gray = 0;
         switch (channels) {
         case 1:
-            gray = in[x];
+            gray = in[i];
             break;
         case 2:
-            gray = over_white(in[2 * x], in[2 * x + 1]);
+            gray = over_white(in[2 * i], in[2 * i + 1]);
             break;
         case 3:
-            gray = luminance(in[3 * x], in[3 * x + 1], in[3 * x + 2]);
+            gray = luminance(in[3 * i], in[3 * i + 1], in[3 * i + 2]);
             break;
         default: {
-            const unsigned a = in[4 * x + 3];
-            gray = luminance(over_white(in[4 * x], a), over_white(in[4 * x + 1], a), over_white(in[4 * x + 2], a));
+            const unsigned a = in[4 * i + 3];
+            gray = luminance(over_white(in[4 * i], a), over_white(in[4 * i + 1], a), over_white(in[4 * i + 2], a));
             break;
         }
         }
@@ -119,12 +123,21 @@ bool read_png_rows(png_reader& r, unsigned char* rows, size_t row_bytes, const b
     if (r.interlace == PNG_INTERLACE_NONE) {
         for (png_uint_32 y = 0; y < r.height; ++y) {
             png_read_row(r.png, r.decoded.data(), nullptr);
-            dots_of_row(r.decoded.data(), r.channels, r.width, on, rows + y * row_bytes);
+            dots_of_row(r.decoded.data(), r.channels, r.width, 0, 1, on, rows + y * row_bytes);
         }
     } else {
-        png_read_image(r.png, r.decoded_rows.data());
-        for (png_uint_32 y = 0; y < r.height; ++y) {
-            dots_of_row(r.decoded_rows[y], r.channels, r.width, on, rows + y * row_bytes);
+        // The seven passes of Adam7, each a smaller picture of its own;
+        // libpng skips the passes that hold no pixel.
+        for (int pass = 0; pass < 7; ++pass) {
+            const png_uint_32 columns = PNG_PASS_COLS(r.width, pass);
+            const png_uint_32 pass_rows = PNG_PASS_ROWS(r.height, pass);
+            if (columns == 0 || pass_rows == 0) continue;
+            for (png_uint_32 i = 0; i < pass_rows; ++i) {
+                png_read_row(r.png, r.decoded.data(), nullptr);
+                const png_uint_32 y = PNG_ROW_FROM_PASS_ROW(i, pass);
+                dots_of_row(r.decoded.data(), r.channels, columns, PNG_PASS_START_COL(pass),
+                            1u << PNG_PASS_COL_SHIFT(pass), on, rows + y * row_bytes);
+            }
         }
     }
     // The rest of the file up to IEND, so that a cut-off file is refused.
@@ -177,12 +190,31 @@ bool write_png_rows(png_writer& w, const picture& pic)
     return true;
 }
 
+// Every chunk up to IEND lies inside the file. libpng takes a chunk's
+// length on trust and sets aside (and clears) that much memory before it
+// reads the data, so a length that runs past the end of the file is
+// refused here, before libpng sees it.
+bool chunks_fit(const input_bytes& input)
+{
+    size_t pos = 8;
+    while (input.size() - pos >= 8) {
+        const unsigned char* p = input.data() + pos;
+        const uint32_t length = (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
+        if (length > input.size() - pos - 8 || input.size() - pos - 8 - length < 4) return false;
+        if (std::memcmp(p + 4, "IEND", 4) == 0) return true;
+        pos += 12 + static_cast<size_t>(length);
+    }
+    return true;   // no IEND: libpng says so
+}
+
 }  // namespace
 
 picture parse_png(const input_bytes& input, const png_reading& how)
 {
     if (input.empty()) interop_fail("empty input, not a PNG file");
     if (input.size() < 8 || png_sig_cmp(input.data(), 0, 8) != 0) interop_fail("not a PNG file (no PNG signature)");
+
+    if (!chunks_fit(input)) interop_fail("bad PNG file: the file ends too early");
 
     png_reader r(input);
     r.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, r.message, on_png_error, on_png_warning);
@@ -202,15 +234,7 @@ picture parse_png(const input_bytes& input, const png_reading& how)
     pic.built.assign(pic.raster_bytes(), 0);
     pic.rows_built = true;
 
-    // Interlaced pictures are only complete after the last pass, so they are
-    // decoded whole; the others a row at a time.
-    if (r.interlace == PNG_INTERLACE_NONE) {
-        r.decoded.resize(r.decoded_row_bytes);
-    } else {
-        r.decoded.resize(r.decoded_row_bytes * r.height);
-        r.decoded_rows.resize(r.height);
-        for (png_uint_32 y = 0; y < r.height; ++y) r.decoded_rows[y] = r.decoded.data() + y * r.decoded_row_bytes;
-    }
+    r.decoded.resize(r.decoded_row_bytes);
 
     // pamthreshold's test, in single precision as it makes it: on below the
     // threshold's fraction of white.

@@ -569,6 +569,48 @@ TEST(ConverterBadInput, PngLargerThanAVekPicture)
     }
 }
 
+// A few bytes must not cost much memory: a chunk whose length runs past the
+// end of the file, or a large interlaced picture whose data is missing, is
+// refused within a small address space.
+TEST(ConverterBadInput, SmallFilesNeedLittleMemory)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer needs more address space than the limit tried here";
+#else
+    scratch_dir dir;
+    auto be32 = [](uint32_t v) {
+        std::string b(4, '\0');
+        for (int i = 0; i < 4; ++i) b[static_cast<size_t>(i)] = static_cast<char>((v >> (24 - 8 * i)) & 0xFF);
+        return b;
+    };
+    png_fixture f;
+    f.width = f.height = 1;
+    f.colour_type = PNG_COLOR_TYPE_RGB_ALPHA;
+    f.bit_depth = 16;
+    f.interlaced = true;
+    f.samples = {1, 2, 3, 4};
+    const std::string one_dot = encode_fixture(f);
+
+    // The IHDR (bytes 8 to 32) and then a text chunk that claims 2 GiB.
+    const std::string long_chunk = one_dot.substr(0, 33) + be32(0x7FFFFFFF) + "tEXt" + std::string(100, 'a');
+    // The same one-dot picture, its IHDR saying 9999 x 9999.
+    std::string large = one_dot;
+    large.replace(16, 8, be32(9999) + be32(9999));
+    const uLong crc = crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(large.data() + 12), 17);
+    large.replace(29, 4, be32(static_cast<uint32_t>(crc)));
+
+    for (const std::string& png : {long_chunk, large}) {
+        run_options small;
+        small.stdin_data = png;
+        small.address_space_limit = rlim_t{128} << 20;
+        const run_result r = dir.run("pngtovek", {}, small);
+        EXPECT_EQ(r.exit_code, 1) << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err.rfind("pngtovek: bad PNG file: ", 0), 0u) << r.err;
+    }
+#endif
+}
+
 // A write that fails (here: the file size limit, with SIGXFSZ ignored) is
 // reported and gives exit code 1.
 TEST(ConverterBadInput, FailedWriteOfTheOutput)
