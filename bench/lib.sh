@@ -21,7 +21,12 @@ BENCH_FAILED=${BENCH_FAILED:-0}
 bench_setup()
 {
     if [ -z "${BENCH_BUILT:-}" ]; then
-        cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DVEK_TESTS=OFF >/dev/null
+        # A new tree is built without tests; an existing one keeps its settings.
+        if [ -f "$BUILD/CMakeCache.txt" ]; then
+            cmake -S "$ROOT" -B "$BUILD" >/dev/null
+        else
+            cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DVEK_TESTS=OFF >/dev/null
+        fi
         cmake --build "$BUILD" -j "$(nproc)" >/dev/null
         export BENCH_BUILT=1
     fi
