@@ -41,6 +41,21 @@ inline std::string with_word(const std::string& word)
     return h;
 }
 
+// With fewer arguments than the program needs (0 up to `fewest` - 1): the
+// usage text after the banner, exit code 0, nothing written.
+inline void expect_usage(const std::string& program, const std::string& usage, size_t fewest)
+{
+    const std::vector<std::string> words = {"PIC", "OUT", "R"};
+    scratch_dir dir;
+    for (size_t n = 0; n < fewest; ++n) {
+        const run_result r = dir.run(program, std::vector<std::string>(words.begin(), words.begin() + static_cast<long>(n)));
+        EXPECT_EQ(r.exit_code, 0) << n << " arguments";
+        EXPECT_EQ(r.out, usage) << n << " arguments";
+        EXPECT_EQ(r.err, "") << n << " arguments";
+    }
+    EXPECT_TRUE(dir.list().empty());
+}
+
 struct failure_case {
     const char* what;
     std::vector<std::string> args;

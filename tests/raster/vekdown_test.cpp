@@ -86,14 +86,7 @@ TEST(Vekdown, TooFewArgumentsPrintTheUsage)
         "   縮小結果のｲﾒｰｼﾞが微妙に変わりますので試してみてください.)\n\n"
         "入出力ﾌｧｲﾙは異なった名前にしてください.\n"
         "ﾌｧｲﾙﾀｲﾌﾟ省略時は｢.VEK｣です.\n");
-    scratch_dir dir;
-    for (const auto& args : {std::vector<std::string>{}, std::vector<std::string>{"PIC"}}) {
-        const run_result r = dir.run("VEKDOWN", args);
-        EXPECT_EQ(r.exit_code, 0);
-        EXPECT_EQ(r.out, usage);
-        EXPECT_EQ(r.err, "");
-    }
-    EXPECT_TRUE(dir.list().empty());
+    expect_usage("VEKDOWN", usage, 2);
 }
 
 struct reduce_case {

@@ -46,14 +46,7 @@ TEST(Vekflp, TooFewArgumentsPrintTheUsage)
         "3:出力ﾌｧｲﾙ名.\n\n"
         "入出力ﾌｧｲﾙは異なった名前にしてください.\n"
         "ﾌｧｲﾙﾀｲﾌﾟ省略時は｢.VEK｣です.\n");
-    scratch_dir dir;
-    for (const auto& args : {std::vector<std::string>{}, std::vector<std::string>{"PIC"}}) {
-        const run_result r = dir.run("VEKFLP", args);
-        EXPECT_EQ(r.exit_code, 0);
-        EXPECT_EQ(r.out, usage);
-        EXPECT_EQ(r.err, "");
-    }
-    EXPECT_TRUE(dir.list().empty());
+    expect_usage("VEKFLP", usage, 2);
 }
 
 struct mirror_case {

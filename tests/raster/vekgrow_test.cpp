@@ -44,14 +44,7 @@ TEST(Vekgrow, TooFewArgumentsPrintTheUsage)
         "入出力ﾌｧｲﾙは異なった名前にしてください.\n"
         "ﾌｧｲﾙﾀｲﾌﾟ省略時は｢.VEK｣です.\n"
         "X,Yｻｲｽﾞが4992x4992未満でないと処理できません.\n");
-    scratch_dir dir;
-    for (const auto& args : {std::vector<std::string>{}, std::vector<std::string>{"PIC"}}) {
-        const run_result r = dir.run("VEKGROW", args);
-        EXPECT_EQ(r.exit_code, 0);
-        EXPECT_EQ(r.out, usage);
-        EXPECT_EQ(r.err, "");
-    }
-    EXPECT_TRUE(dir.list().empty());
+    expect_usage("VEKGROW", usage, 2);
 }
 
 struct grow_case {

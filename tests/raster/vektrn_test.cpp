@@ -29,15 +29,7 @@ TEST(Vektrn, TooFewArgumentsPrintTheUsage)
         "入力ﾌｧｲﾙ全体をﾒﾓﾘｰに取り込んでから処理を始めます.\n"
         "ﾒﾓﾘｰ不足の場合はﾃﾞｨｽｸ上で作業を行いますので,"
         "処理速度が極端に低下します.\n");
-    scratch_dir dir;
-    for (const auto& args : {std::vector<std::string>{}, std::vector<std::string>{"PIC"},
-                             std::vector<std::string>{"PIC", "OUT"}}) {
-        const run_result r = dir.run("VEKTRN", args);
-        EXPECT_EQ(r.exit_code, 0);
-        EXPECT_EQ(r.out, usage);
-        EXPECT_EQ(r.err, "");
-    }
-    EXPECT_TRUE(dir.list().empty());
+    expect_usage("VEKTRN", usage, 3);
 }
 
 struct turn_case {

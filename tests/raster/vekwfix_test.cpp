@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "program_run.h"
+#include "transform_cases.h"
 
 namespace {
 
@@ -37,12 +38,7 @@ TEST(Vekwfix, NoArgumentPrintsTheUsage)
         " このような時は,ﾌｧｲﾙ全体のｻｲｽﾞは変えず,ﾍｯﾀﾞｰの中のXｻｲｽﾞだけを8の倍数に\n"
         "すれば,旧ﾊﾞｰｼﾞｮﾝのVEKﾂ-ﾙ(VEKY,VEKZ,VEKJ)でも処理できます.\n"
         " VEKWFIXはこのためのﾍｯﾀﾞｰﾃﾞｰﾀ変更ﾂｰﾙです.\n");
-    scratch_dir dir;
-    const run_result r = dir.run("VEKWFIX", {});
-    EXPECT_EQ(r.exit_code, 0);
-    EXPECT_EQ(r.out, usage);
-    EXPECT_EQ(r.err, "");
-    EXPECT_TRUE(dir.list().empty());
+    expect_usage("VEKWFIX", usage, 1);
 }
 
 struct round_case {
@@ -137,7 +133,7 @@ TEST(Vekwfix, AFailedWriteEndsWith255)
     EXPECT_EQ(dir.read("A.VEK"), before);
 }
 
-struct failure_case {
+struct wfix_failure {
     const char* what;
     std::string arg;
     std::string input;     // contents of PIC.VEK ("" = no file)
@@ -145,13 +141,13 @@ struct failure_case {
     bool echo;             // the header echo comes before the message
 };
 
-void PrintTo(const failure_case& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const wfix_failure& c, std::ostream* os) { *os << c.what; }
 
-class VekwfixFailures : public ::testing::TestWithParam<failure_case> {};
+class VekwfixFailures : public ::testing::TestWithParam<wfix_failure> {};
 
 TEST_P(VekwfixFailures, PrintOneMessageAndLeaveTheFileAlone)
 {
-    const failure_case& c = GetParam();
+    const wfix_failure& c = GetParam();
     scratch_dir dir;
     dir.make_dir("DIR.VEK");
     if (!c.input.empty()) dir.write("PIC.VEK", c.input);
@@ -166,7 +162,7 @@ TEST_P(VekwfixFailures, PrintOneMessageAndLeaveTheFileAlone)
     EXPECT_FALSE(dir.exists("NONE.VEK")) << c.what;
 }
 
-std::string with_word(const std::string& word)
+std::string nine_dots_with_word(const std::string& word)
 {
     std::string h = vek_file(9, 1, bytes({0, 0}));
     h.replace(10, 14, word);
@@ -176,15 +172,15 @@ std::string with_word(const std::string& word)
 INSTANTIATE_TEST_SUITE_P(
     Failures, VekwfixFailures,
     ::testing::Values(
-        failure_case{"missing file", "NONE", "", "ﾌｧｲﾙｵｰﾌﾟﾝできません", false},
-        failure_case{"missing folder", "NO/PIC", "", "ﾌｧｲﾙｵｰﾌﾟﾝできません", false},
-        failure_case{"a folder", "DIR", "", "ﾌｧｲﾙｵｰﾌﾟﾝできません", false},
-        failure_case{"a type of its own", "PIC.DAT", vek_file(9, 1, bytes({0, 0})), "ﾌｧｲﾙｵｰﾌﾟﾝできません", false},
-        failure_case{"short header", "PIC", vek_header(9, 1).substr(0, 20), "ﾍｯﾀﾞｰﾃﾞｰﾀが読み出せません", false},
-        failure_case{"lower-case word", "PIC", with_word("vekrasterplane"), "VEKﾌｧｲﾙではありません", false},
-        failure_case{"negative X size", "PIC", vek_file(-7, 1, ""), "VEKﾌｧｲﾙではありません", true},
-        failure_case{"negative Y size", "PIC", vek_file(9, -1, ""), "VEKﾌｧｲﾙではありません", true},
-        failure_case{"9993 would need five digits", "PIC", vek_file(9993, 1, std::string(1250, '\0')), "大きすぎます", true},
-        failure_case{"9999 would need five digits", "PIC", vek_file(9999, 2, ""), "大きすぎます", true}));
+        wfix_failure{"missing file", "NONE", "", "ﾌｧｲﾙｵｰﾌﾟﾝできません", false},
+        wfix_failure{"missing folder", "NO/PIC", "", "ﾌｧｲﾙｵｰﾌﾟﾝできません", false},
+        wfix_failure{"a folder", "DIR", "", "ﾌｧｲﾙｵｰﾌﾟﾝできません", false},
+        wfix_failure{"a type of its own", "PIC.DAT", vek_file(9, 1, bytes({0, 0})), "ﾌｧｲﾙｵｰﾌﾟﾝできません", false},
+        wfix_failure{"short header", "PIC", vek_header(9, 1).substr(0, 20), "ﾍｯﾀﾞｰﾃﾞｰﾀが読み出せません", false},
+        wfix_failure{"lower-case word", "PIC", nine_dots_with_word("vekrasterplane"), "VEKﾌｧｲﾙではありません", false},
+        wfix_failure{"negative X size", "PIC", vek_file(-7, 1, ""), "VEKﾌｧｲﾙではありません", true},
+        wfix_failure{"negative Y size", "PIC", vek_file(9, -1, ""), "VEKﾌｧｲﾙではありません", true},
+        wfix_failure{"9993 would need five digits", "PIC", vek_file(9993, 1, std::string(1250, '\0')), "大きすぎます", true},
+        wfix_failure{"9999 would need five digits", "PIC", vek_file(9999, 2, ""), "大きすぎます", true}));
 
 }  // namespace
