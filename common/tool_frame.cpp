@@ -158,6 +158,23 @@ FILE* open_input(const std::string& name)
     return open_input_mode(name, "rb");
 }
 
+FILE* open_input_buffered(const std::string& name)
+{
+    FILE* in = open_input(name);
+    // glibc takes a buffer size only together with the buffer.
+    static char buffer[1 << 16];
+    if (in != nullptr) std::setvbuf(in, buffer, _IOFBF, sizeof buffer);
+    return in;
+}
+
+std::string upper_case(const std::string& text)
+{
+    std::string name = text;
+    for (char& c : name)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return name;
+}
+
 bool is_same_file(FILE* in, const std::string& path)
 {
     struct stat a, b;
@@ -207,11 +224,8 @@ file_names start_transform(int argc, char** argv, const char* banner, const char
 
 FILE* open_vek_input(const std::string& name, vek_size& size)
 {
-    FILE* in = open_input(name);
+    FILE* in = open_input_buffered(name);
     if (in == nullptr) fail_with_message(TEXT_NO_INPUT);
-    // glibc takes a buffer size only together with the buffer; one input per run.
-    static char buffer[1 << 16];
-    std::setvbuf(in, buffer, _IOFBF, sizeof buffer);
     size = read_vek_header(in, stdout);
     return in;
 }

@@ -53,6 +53,12 @@ void show_progress();
 FILE* open_input(const std::string& name);
 FILE* open_input_mode(const std::string& name, const char* mode);
 
+// open_input, then rows are read through a 64 KiB buffer (one input a run).
+FILE* open_input_buffered(const std::string& name);
+
+// A to Z for a to z, byte by byte; no other byte changes.
+std::string upper_case(const std::string& text);
+
 // True when `path` exists and is the file `in` is reading (same device and
 // inode): creating it as the output would destroy the input.
 bool is_same_file(FILE* in, const std::string& path);

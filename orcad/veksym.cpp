@@ -139,14 +139,6 @@ void write_orcad_part(run_state& run, const std::string& name, const part_place&
         write_orcad_row(run, place.a, place.b, static_cast<uint16_t>(place.top + i));
 }
 
-std::string upper_case(const char* argument)
-{
-    std::string name = argument;
-    for (char& c : name)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return name;
-}
-
 }  // namespace
 
 int tool_run(int argc, char** argv)
@@ -160,10 +152,9 @@ int tool_run(int argc, char** argv)
     run_state run;
     // The file types are appended as they are: 'PIC.VEK' reads 'PIC.VEK.VEK'.
     const std::string in_name = std::string(argv[1]) + ".VEK";
-    run.in = open_input(in_name);
-    if (run.in == nullptr) fail_with_message(TEXT_NO_INPUT);
     // Every column band reads the whole picture again: large reads.
-    std::setvbuf(run.in, nullptr, _IOFBF, 64 * 1024);
+    run.in = open_input_buffered(in_name);
+    if (run.in == nullptr) fail_with_message(TEXT_NO_INPUT);
     const std::string out_name = std::string(argc > 2 ? argv[2] : argv[1]) + ".SRC";
     const std::string part_name = upper_case(argc > 3 ? argv[3] : argv[1]);
 

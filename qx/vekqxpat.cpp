@@ -198,14 +198,6 @@ void write_piece(run_state& run, const std::string& part, const std::string& pat
     put(out, "#DEFEND\r\n\r\n");
 }
 
-std::string upper_case(const char* argument)
-{
-    std::string name = argument;
-    for (char& c : name)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return name;
-}
-
 // Appending: an existing file is opened for update and written from its
 // end, over a final 0x1A end-of-file mark when it has one; a missing one is
 // created.
@@ -238,10 +230,9 @@ int tool_run(int argc, char** argv)
     run_state run;
     // The file types are appended as they are: 'PIC.VEK' reads 'PIC.VEK.VEK'.
     const std::string in_name = std::string(argv[1]) + ".VEK";
-    run.in = open_input(in_name);
-    if (run.in == nullptr) fail_with_message(TEXT_NO_INPUT);
     // Every column band reads the whole picture again: large reads.
-    std::setvbuf(run.in, nullptr, _IOFBF, 64 * 1024);
+    run.in = open_input_buffered(in_name);
+    if (run.in == nullptr) fail_with_message(TEXT_NO_INPUT);
     const std::string out_name = std::string(argc > 2 ? argv[2] : argv[1]) + ".SRC";
     const std::string part_name = upper_case(argc > 3 ? argv[3] : argv[1]);
     const std::string pattern_name = argc > 4 ? upper_case(argv[4]) : part_name;
