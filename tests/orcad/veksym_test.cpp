@@ -18,17 +18,6 @@ std::string message(const char* utf8)
     return cp932(utf8) + "\n";
 }
 
-// What a DOS text stream makes of "\n".
-std::string crlf(const std::string& text)
-{
-    std::string s;
-    for (const char c : text) {
-        if (c == '\n') s += '\r';
-        s += c;
-    }
-    return s;
-}
-
 std::string format(const char* f, int a, int b = 0)
 {
     char buf[64];

@@ -23,16 +23,6 @@ namespace {
 const std::string BANNER = "* OrCAD parts LIB -> QX parts LIB  file converter   (1995-05-23) Morvo\n";
 const std::string HEADING = "{ PCONV converted Library  (OrCAD -> QX) }\n\n";
 
-std::string crlf(const std::string& lf)
-{
-    std::string s;
-    for (char ch : lf) {
-        if (ch == '\n') s += '\r';
-        s += ch;
-    }
-    return s;
-}
-
 std::string warning(const std::string& file, long line, const char* utf8)
 {
     return file + "(" + std::to_string(line) + ") : " + cp932(utf8) + "\n";

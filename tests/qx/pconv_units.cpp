@@ -530,16 +530,6 @@ TEST(PconvPartCollection, NewPartClearsAllButTheSizeWords)
 
 // ---- writing ----
 
-std::string crlf(const std::string& lf)
-{
-    std::string s;
-    for (char ch : lf) {
-        if (ch == '\n') s += '\r';
-        s += ch;
-    }
-    return s;
-}
-
 const std::string HEADING = "{ PCONV converted Library  (OrCAD -> QX) }\n\n";
 
 TEST(PconvWriter, RulerIsTakenInSixteenBits)

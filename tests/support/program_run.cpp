@@ -187,6 +187,16 @@ std::string cp932(const std::string& utf8)
     return out;
 }
 
+std::string crlf(const std::string& text)
+{
+    std::string s;
+    for (const char c : text) {
+        if (c == '\n') s += '\r';
+        s += c;
+    }
+    return s;
+}
+
 std::string vek_header(int x_size, int y_size)
 {
     char buf[64];

@@ -59,6 +59,9 @@ private:
 // tests as readable Japanese.
 std::string cp932(const std::string& utf8);
 
+// What a DOS text stream makes of a text: every "\n" as CR LF.
+std::string crlf(const std::string& text);
+
 // A VEK header ("%4dx%4d" and the magic) and a whole file.
 std::string vek_header(int x_size, int y_size);
 std::string vek_file(int x_size, int y_size, const std::string& rows);
