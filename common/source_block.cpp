@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "tool_frame.h"
+
 void flush_block(source_file& out)
 {
     if (out.used > 0) std::fwrite(out.block.data(), 1, out.used, out.file);
@@ -35,4 +37,12 @@ void put_dots(source_file& out, const unsigned char* row, unsigned a, unsigned b
         std::memcpy(p + done, dots.chars[*byte++], take);
     }
     out.used += count;
+}
+
+void stop_with_message(part_run& run, const char* text)
+{
+    flush_block(run.out);
+    std::fclose(run.out.file);
+    std::fclose(run.in);
+    fail_with_message(text);
 }

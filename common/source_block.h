@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <vector>
 
@@ -12,6 +13,19 @@ struct source_file {
     std::vector<char> block = std::vector<char>(256 * 1024);
     size_t used = 0;
 };
+
+// What a part generator's run works with: the picture, its one row buffer
+// and the library source.
+struct part_run {
+    FILE* in = nullptr;
+    source_file out;
+    int16_t row_bytes = 0;
+    std::vector<unsigned char> row;
+};
+
+// A failure after the output was opened: what was written so far stays in
+// the file, then the one message (exit code 1).
+[[noreturn]] void stop_with_message(part_run& run, const char* text);
 
 // Writes what the block holds; the stream's error state records a failure.
 void flush_block(source_file& out);

@@ -52,24 +52,6 @@ void put_row_number(source_file& out, uint16_t n)
     out.used += static_cast<size_t>(p - start);
 }
 
-// What a run works with: the picture, its one row buffer and the output.
-struct run_state {
-    FILE* in = nullptr;
-    source_file out;
-    int16_t row_bytes = 0;
-    std::vector<unsigned char> row;
-};
-
-// A failure after the output was opened: what was written so far stays in
-// the file, then the one message.
-[[noreturn]] void stop_with_message(run_state& run, const char* text)
-{
-    flush_block(run.out);
-    std::fclose(run.out.file);
-    std::fclose(run.in);
-    fail_with_message(text);
-}
-
 // Grid units of 10 dots, in 16-bit unsigned arithmetic: 0 dots wrap to
 // 65535 and give 6554.
 uint16_t orcad_grid_units(uint16_t n)
@@ -97,7 +79,7 @@ void write_orcad_ruler(source_file& out, uint16_t a, uint16_t b)
 
 // The row-number comment is written before the row is read, so a row that
 // ends early leaves its comment behind in the file.
-void write_orcad_row(run_state& run, uint16_t a, uint16_t b, uint16_t n)
+void write_orcad_row(part_run& run, uint16_t a, uint16_t b, uint16_t n)
 {
     put_row_number(run.out, n);
     if (run.row_bytes > 0 &&
@@ -117,7 +99,7 @@ struct part_place {
     uint16_t top = 0, height = 0;
 };
 
-void write_orcad_part(run_state& run, const std::string& name, const part_place& place, uint16_t xs,
+void write_orcad_part(part_run& run, const std::string& name, const part_place& place, uint16_t xs,
                       uint16_t ys)
 {
     std::string full_name = name;
@@ -149,7 +131,7 @@ int tool_run(int argc, char** argv)
         return 0;
     }
 
-    run_state run;
+    part_run run;
     // The file types are appended as they are: 'PIC.VEK' reads 'PIC.VEK.VEK'.
     const std::string in_name = std::string(argv[1]) + ".VEK";
     // Every column band reads the whole picture again: large reads.

@@ -44,24 +44,6 @@ std::string_view cut(const std::string& name, size_t n)
     return std::string_view(name).substr(0, n);
 }
 
-// What a run works with: the picture, its one row buffer and the output.
-struct run_state {
-    FILE* in = nullptr;
-    source_file out;
-    int16_t row_bytes = 0;
-    std::vector<unsigned char> row;
-};
-
-// A failure after the output was opened: what was written so far stays in
-// the file, then the one message.
-[[noreturn]] void stop_with_message(run_state& run, const char* text)
-{
-    flush_block(run.out);
-    std::fclose(run.out.file);
-    std::fclose(run.in);
-    fail_with_message(text);
-}
-
 // Grid units of 10 dots; 0 and 1 dot are one unit.
 uint16_t grid_units(uint16_t n)
 {
@@ -124,7 +106,7 @@ void write_column_ruler(source_file& out, uint16_t a, uint16_t b)
 
 // The row-number comment is written before the row is read, so a row that
 // ends early leaves its comment behind in the file.
-void write_dot_row(run_state& run, uint16_t a, uint16_t b, uint16_t n)
+void write_dot_row(part_run& run, uint16_t a, uint16_t b, uint16_t n)
 {
     put_row_number(run.out, n);
     // A row of 0 bytes (X size 0) is read in full by reading nothing.
@@ -159,7 +141,7 @@ struct piece_place {
     uint16_t top = 0, height = 0;
 };
 
-void write_piece(run_state& run, const std::string& part, const std::string& pattern,
+void write_piece(part_run& run, const std::string& part, const std::string& pattern,
                  const piece_place& place, uint16_t xs, uint16_t ys)
 {
     source_file& out = run.out;
@@ -227,7 +209,7 @@ int tool_run(int argc, char** argv)
         return 0;
     }
 
-    run_state run;
+    part_run run;
     // The file types are appended as they are: 'PIC.VEK' reads 'PIC.VEK.VEK'.
     const std::string in_name = std::string(argv[1]) + ".VEK";
     // Every column band reads the whole picture again: large reads.
