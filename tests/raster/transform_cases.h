@@ -70,6 +70,26 @@ inline void PrintTo(const failure_case& c, std::ostream* os)
     *os << c.what;
 }
 
+// The failures of the course that the two-file transforms share, in its
+// order, followed by a program's own.
+inline std::vector<failure_case> course_failures(std::vector<failure_case> own)
+{
+    std::vector<failure_case> cases = {
+        {"same name, no input", {"pic", "PIC.VEK"}, "", "同じ名前では処理できません", false},
+        {"same name, folded", {"In.vek", "IN"}, vek_file(8, 1, bytes({0})), "同じ名前では処理できません", false},
+        {"same file under two names", {"IN", "./IN"}, vek_file(8, 1, bytes({1})), "同じ名前では処理できません", true},
+        {"missing input", {"NONE", "OUT"}, "", "入力ﾌｧｲﾙが見つかりません", false},
+        {"directory as input", {"DIR", "OUT"}, "", "入力ﾌｧｲﾙが見つかりません", false},
+        {"short header", {"IN", "OUT"}, vek_header(8, 1).substr(0, 31), "ﾍｯﾀﾞｰﾃﾞｰﾀが読み出せません", false},
+        {"lower-case word", {"IN", "OUT"}, with_word("vekrasterplane"), "VEKﾌｧｲﾙではありません", false},
+        {"negative size", {"IN", "OUT"}, vek_file(-8, 10, ""), "VEKﾌｧｲﾙではありません", true},
+        {"output in a missing folder", {"IN", "NO/OUT"}, vek_file(8, 1, bytes({0})), "出力ﾌｧｲﾙが作れません", true},
+        {"output is a folder", {"IN", "DIR"}, vek_file(8, 1, bytes({0})), "出力ﾌｧｲﾙが作れません", true},
+    };
+    cases.insert(cases.end(), own.begin(), own.end());
+    return cases;
+}
+
 // Runs one case in a directory that also holds a folder DIR.VEK.
 inline void expect_failure(const std::string& program, const std::string& banner, const failure_case& c)
 {

@@ -195,20 +195,11 @@ TEST_P(VekflpFailures, PrintOneMessageAndEndWithOne)
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, VekflpFailures,
-    ::testing::Values(
-        failure_case{"same name, no input", {"pic", "PIC.VEK"}, "", "同じ名前では処理できません", false},
-        failure_case{"same name, folded", {"In.vek", "IN"}, vek_file(8, 1, bytes({0})), "同じ名前では処理できません", false},
-        failure_case{"same file under two names", {"IN", "./IN"}, vek_file(8, 1, bytes({1})), "同じ名前では処理できません", true},
-        failure_case{"missing input", {"NONE", "OUT"}, "", "入力ﾌｧｲﾙが見つかりません", false},
-        failure_case{"directory as input", {"DIR", "OUT"}, "", "入力ﾌｧｲﾙが見つかりません", false},
-        failure_case{"short header", {"IN", "OUT"}, vek_header(8, 1).substr(0, 31), "ﾍｯﾀﾞｰﾃﾞｰﾀが読み出せません", false},
-        failure_case{"lower-case word", {"IN", "OUT"}, with_word("vekrasterplane"), "VEKﾌｧｲﾙではありません", false},
-        failure_case{"negative size", {"IN", "OUT"}, vek_file(-8, 10, ""), "VEKﾌｧｲﾙではありません", true},
-        failure_case{"X size 9993 mirrors to 10000", {"IN", "OUT"}, vek_file(9993, 1, std::string(1250, '\0')), "大きすぎます", true},
-        failure_case{"X size 9999", {"IN", "OUT"}, vek_file(9999, 3, ""), "大きすぎます", true},
-        failure_case{"too large before the output test", {"IN", "NO/OUT"}, vek_file(9996, 0, ""), "大きすぎます", true},
-        failure_case{"output in a missing folder", {"IN", "NO/OUT"}, vek_file(8, 1, bytes({0})), "出力ﾌｧｲﾙが作れません", true},
-        failure_case{"output is a folder", {"IN", "DIR"}, vek_file(8, 1, bytes({0})), "出力ﾌｧｲﾙが作れません", true}));
+    ::testing::ValuesIn(course_failures({
+        {"X size 9993 mirrors to 10000", {"IN", "OUT"}, vek_file(9993, 1, std::string(1250, '\0')), "大きすぎます", true},
+        {"X size 9999", {"IN", "OUT"}, vek_file(9999, 3, ""), "大きすぎます", true},
+        {"too large before the output test", {"IN", "NO/OUT"}, vek_file(9996, 0, ""), "大きすぎます", true},
+    })));
 
 TEST(Vekflp, AFailedWriteEndsWith255AndNoMessage)
 {
