@@ -87,24 +87,6 @@ expected_run model_run(const std::string& rows, int x, int y, const std::string&
     return e;
 }
 
-std::string random_picture(int x, int y, uint32_t seed)
-{
-    return random_bytes(static_cast<size_t>(vek_row_bytes_of(x) * y), seed);
-}
-
-// Console lines of a run, after the banner.
-std::vector<std::string> console_lines(const std::string& out)
-{
-    std::vector<std::string> lines;
-    size_t pos = BANNER.size();
-    while (pos < out.size()) {
-        const size_t end = out.find('\n', pos);
-        lines.push_back(out.substr(pos, end - pos));
-        pos = end == std::string::npos ? out.size() : end + 1;
-    }
-    return lines;
-}
-
 TEST(Veksym, NoArgumentPrintsTheUsage)
 {
     const std::string usage = BANNER + cp932(
@@ -193,7 +175,7 @@ TEST_P(VeksymSizes, WritesThePartsInOrder)
     dir.write("PIC.VEK", vek_file(c.x, c.y, rows));
     const run_result r = dir.run("VEKSYM", {"PIC", "OUT", "pt"});
     EXPECT_EQ(r.exit_code, 0);
-    EXPECT_EQ(console_lines(r.out), c.console);
+    EXPECT_EQ(console_lines(r.out, BANNER), c.console);
     const expected_run e = model_run(rows, c.x, c.y, "PT");
     EXPECT_EQ(r.out, BANNER + e.console);
     EXPECT_EQ(dir.read("OUT.SRC"), NEW_FILE_BLOCK + e.file);
@@ -255,7 +237,7 @@ TEST(Veksym, ElevenBandsEachWayGiveTheSameSuffixTwice)
     dir.write("B.VEK", vek_file(1201, 1201, random_picture(1201, 1201, 7)));
     const run_result r = dir.run("VEKSYM", {"B"});
     EXPECT_EQ(r.exit_code, 0);
-    const std::vector<std::string> lines = console_lines(r.out);
+    const std::vector<std::string> lines = console_lines(r.out, BANNER);
     ASSERT_EQ(lines.size(), 121u);
     EXPECT_EQ(lines[10], "B_111 : X=12 Y=1");    // column 1, row 11
     EXPECT_EQ(lines[110], "B_111 : X=1 Y=12");   // column 11, row 1
@@ -359,7 +341,7 @@ TEST_P(VeksymFailures, PrintsOneMessageAndKeepsWhatWasWritten)
     if (c.make_input) dir.write("IN.VEK", c.input);
     const run_result r = dir.run("VEKSYM", {"IN", "OUT"});
     EXPECT_EQ(r.exit_code, 1);
-    EXPECT_EQ(console_lines(r.out).back(), cp932(c.text)) << r.out;
+    EXPECT_EQ(console_lines(r.out, BANNER).back(), cp932(c.text)) << r.out;
     EXPECT_EQ(r.err, "");
     if (c.make_input) {
         EXPECT_EQ(dir.read("OUT.SRC"), c.file);

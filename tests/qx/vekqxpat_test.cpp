@@ -113,23 +113,6 @@ expected_run model_run(const std::string& rows, int x, int y, const std::string&
     return e;
 }
 
-std::string random_picture(int x, int y, uint32_t seed)
-{
-    return random_bytes(static_cast<size_t>(vek_row_bytes_of(x) * y), seed);
-}
-
-std::vector<std::string> console_lines(const std::string& out)
-{
-    std::vector<std::string> lines;
-    size_t pos = BANNER.size();
-    while (pos < out.size()) {
-        const size_t end = out.find('\n', pos);
-        lines.push_back(out.substr(pos, end - pos));
-        pos = end == std::string::npos ? out.size() : end + 1;
-    }
-    return lines;
-}
-
 TEST(Vekqxpat, NoArgumentPrintsTheUsage)
 {
     const std::string usage = BANNER + cp932(
@@ -259,7 +242,7 @@ TEST_P(VekqxpatSizes, WritesThePiecesInOrder)
     dir.write("PIC.VEK", vek_file(c.x, c.y, rows));
     const run_result r = dir.run("VEKQXPAT", {"PIC", "OUT", "pt"});
     EXPECT_EQ(r.exit_code, 0);
-    EXPECT_EQ(console_lines(r.out), c.console);
+    EXPECT_EQ(console_lines(r.out, BANNER), c.console);
     const expected_run e = model_run(rows, c.x, c.y, "PT", "PT");
     EXPECT_EQ(r.out, BANNER + e.console);
     EXPECT_EQ(dir.read("OUT.SRC"), run_comment(" PIC OUT pt") + e.file);
@@ -329,7 +312,7 @@ TEST(Vekqxpat, ElevenBandsEachWay)
     dir.write("B.VEK", vek_file(2001, 1501, rows));
     const run_result r = dir.run("VEKQXPAT", {"B"});
     EXPECT_EQ(r.exit_code, 0);
-    const std::vector<std::string> lines = console_lines(r.out);
+    const std::vector<std::string> lines = console_lines(r.out, BANNER);
     ASSERT_EQ(lines.size(), 121u);
     EXPECT_EQ(lines[10], "B_111 : X=20 Y=1");    // column 1, row 11
     EXPECT_EQ(lines[110], "B_111 : X=1 Y=15");   // column 11, row 1
@@ -458,7 +441,7 @@ TEST_P(VekqxpatFailures, PrintsOneMessageAndKeepsWhatWasWritten)
     if (c.make_input) dir.write("IN.VEK", c.input);
     const run_result r = dir.run("VEKQXPAT", {"IN", "OUT"});
     EXPECT_EQ(r.exit_code, 1);
-    EXPECT_EQ(console_lines(r.out).back(), cp932(c.text)) << r.out;
+    EXPECT_EQ(console_lines(r.out, BANNER).back(), cp932(c.text)) << r.out;
     EXPECT_EQ(r.err, "");
     if (c.make_input) {
         EXPECT_EQ(dir.read("OUT.SRC"), run_comment(" IN OUT") + c.file);

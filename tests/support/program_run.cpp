@@ -217,6 +217,23 @@ std::string random_bytes(size_t n, uint32_t seed)
     return s;
 }
 
+std::string random_picture(int x_size, int y_size, uint32_t seed)
+{
+    return random_bytes(static_cast<size_t>(vek_row_bytes_of(x_size) * y_size), seed);
+}
+
+std::vector<std::string> console_lines(const std::string& out, const std::string& banner)
+{
+    std::vector<std::string> lines;
+    size_t pos = banner.size();
+    while (pos < out.size()) {
+        const size_t end = out.find('\n', pos);
+        lines.push_back(out.substr(pos, end - pos));
+        pos = end == std::string::npos ? out.size() : end + 1;
+    }
+    return lines;
+}
+
 std::string bytes(std::initializer_list<int> values)
 {
     std::string s;

@@ -67,6 +67,12 @@ std::string vek_header(int x_size, int y_size);
 std::string vek_file(int x_size, int y_size, const std::string& rows);
 inline int vek_row_bytes_of(int x_size) { return (x_size + 7) / 8; }
 
+// The rows of an x-by-y picture, every dot at random.
+std::string random_picture(int x_size, int y_size, uint32_t seed);
+
+// The console lines of a run after its banner, without their line ends.
+std::vector<std::string> console_lines(const std::string& out, const std::string& banner);
+
 // Deterministic pseudo-random bytes.
 std::string random_bytes(size_t n, uint32_t seed);
 
