@@ -39,7 +39,7 @@ void put_dots(source_file& out, const unsigned char* row, unsigned a, unsigned b
     out.used += count;
 }
 
-void stop_with_message(part_run& run, const char* text)
+void stop_with_message(part_run& run, const console_text& text)
 {
     flush_block(run.out);
     std::fclose(run.out.file);

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "console_text.h"
+
 struct source_file {
     FILE* file = nullptr;
     std::vector<char> block = std::vector<char>(256 * 1024);
@@ -25,7 +27,7 @@ struct part_run {
 
 // A failure after the output was opened: what was written so far stays in
 // the file, then the one message (exit code 1).
-[[noreturn]] void stop_with_message(part_run& run, const char* text);
+[[noreturn]] void stop_with_message(part_run& run, const console_text& text);
 
 // Writes what the block holds; the stream's error state records a failure.
 void flush_block(source_file& out);

@@ -1,5 +1,6 @@
 #include "tool_frame.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,119 +15,103 @@ void end_program(int code)
     throw tool_exit{code};
 }
 
-void fail_with_message(const char* text)
+namespace {
+
+failure_kind current_kind = VEK_TOOL_FAILURE;
+std::function<void()> failure_cleanup;
+
+void run_failure_cleanup()
 {
-    std::fputs(text, stdout);
-    std::fputc('\n', stdout);
-    end_program(1);
+    // Taken out first: a failure inside the cleanup must not run it again.
+    std::function<void()> cleanup = std::move(failure_cleanup);
+    failure_cleanup = nullptr;
+    if (cleanup) cleanup();
+}
+
+[[noreturn]] void fail_with_form(const char* (*form)(const void*, FILE*), const void* text, int exit_code)
+{
+    run_failure_cleanup();
+    if (current_kind.flush_output_first) std::fflush(stdout);
+    FILE* stream = current_kind.to_standard_error ? stderr : stdout;
+    std::fputs(current_kind.before, stream);
+    std::fputs(form(text, stream), stream);
+    std::fputs(current_kind.after, stream);
+    end_program(exit_code);
+}
+
+const char* catalogue_form(const void* text, FILE* stream)
+{
+    return console_form(*static_cast<const console_text*>(text), stream);
+}
+
+const char* english_form(const void* text, FILE*)
+{
+    return static_cast<const std::string*>(text)->c_str();
+}
+
+}  // namespace
+
+void use_failure_kind(const failure_kind& kind)
+{
+    current_kind = kind;
+}
+
+void on_failure(std::function<void()> cleanup)
+{
+    failure_cleanup = std::move(cleanup);
+}
+
+void fail(const console_text& text, int exit_code)
+{
+    fail_with_form(catalogue_form, &text, exit_code);
+}
+
+void fail(const std::string& text, int exit_code)
+{
+    fail_with_form(english_form, &text, exit_code);
+}
+
+void guard_standard_descriptors()
+{
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        // open takes the lowest free descriptor, which is this one.
+        const int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (opened != fd && opened >= 0) close(opened);
+    }
 }
 
 int run_tool(int (*run)(int, char**), int argc, char** argv)
 {
+    guard_standard_descriptors();
+    current_kind = VEK_TOOL_FAILURE;
+    failure_cleanup = nullptr;
     int code;
     try {
-        code = run(argc, argv);
+        try {
+            code = run(argc, argv);
+        } catch (const std::bad_alloc&) {
+            if (current_kind.out_of_memory == nullptr) throw;
+            fail(std::string(current_kind.out_of_memory));
+        }
     } catch (const tool_exit& e) {
         code = e.code;
     }
+    failure_cleanup = nullptr;
     std::fflush(stdout);
     std::fflush(stderr);
     return code;
 }
 
-void print_banner(const char* banner)
+void print_banner(const console_text& banner)
 {
-    std::fputs(banner, stdout);
+    put_console_text(banner, stdout);
     std::fputc('\n', stdout);
 }
 
-void print_usage_to(FILE* stream, const char* const* usage)
+void print_usage(const console_text* usage)
 {
-    for (; *usage != nullptr && **usage != '\0'; ++usage) std::fputs(*usage, stream);
-}
-
-void print_usage(const char* const* usage)
-{
-    print_usage_to(stdout, usage);
-}
-
-// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-static bool is_valid_utf8(const std::string& s)
-{
-    size_t i = 0;
-    const size_t n = s.size();
-    while (i < n) {
-        const unsigned char c = static_cast<unsigned char>(s[i]);
-        size_t follow;
-        unsigned char lo = 0x80, hi = 0xBF;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        } else if (c >= 0xC2 && c <= 0xDF) {
-            follow = 1;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            follow = 2;
-            if (c == 0xE0) lo = 0xA0;
-            if (c == 0xED) hi = 0x9F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            follow = 3;
-            if (c == 0xF0) lo = 0x90;
-            if (c == 0xF4) hi = 0x8F;
-        } else {
-            return false;
-        }
-        if (i + follow >= n) return false;
-        for (size_t k = 1; k <= follow; ++k) {
-            const unsigned char d = static_cast<unsigned char>(s[i + k]);
-            const unsigned char l = (k == 1) ? lo : 0x80;
-            const unsigned char h = (k == 1) ? hi : 0xBF;
-            if (d < l || d > h) return false;
-        }
-        i += follow + 1;
-    }
-    return true;
-}
-
-static bool is_sjis_lead(unsigned char c)
-{
-    return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
-}
-
-std::string make_file_name(const std::string& argument, const char* default_type)
-{
-    const bool byte_scan = is_valid_utf8(argument);
-    size_t i = (argument.size() >= 2 && argument[1] == ':') ? 2 : 0;
-    bool have_separator = false, have_dot = false;
-    size_t last_separator = 0, last_dot = 0;
-    for (; i < argument.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(argument[i]);
-        if (!byte_scan && is_sjis_lead(c)) {
-            ++i;   // the second byte of the character is never a separator or dot
-            continue;
-        }
-        if (c == '\\' || c == '/') {
-            have_separator = true;
-            last_separator = i;
-        } else if (c == '.') {
-            have_dot = true;
-            last_dot = i;
-        }
-    }
-    const bool has_type = have_dot && (!have_separator || last_dot > last_separator);
-    return has_type ? argument : argument + default_type;
-}
-
-bool same_file_name(const std::string& a, const std::string& b)
-{
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]);
-        unsigned char y = static_cast<unsigned char>(b[i]);
-        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
+    for (; !console_text_empty(*usage); ++usage) put_console_text(*usage, stdout);
 }
 
 void print_progress(int rows_done)
@@ -161,18 +146,12 @@ FILE* open_input(const std::string& name)
 FILE* open_input_buffered(const std::string& name)
 {
     FILE* in = open_input(name);
-    // glibc takes a buffer size only together with the buffer.
+    // glibc takes a buffer size only together with the buffer. This one
+    // buffer serves every stream opened here: each program reads one such
+    // input at a time, and closes it before it opens another.
     static char buffer[1 << 16];
     if (in != nullptr) std::setvbuf(in, buffer, _IOFBF, sizeof buffer);
     return in;
-}
-
-std::string upper_case(const std::string& text)
-{
-    std::string name = text;
-    for (char& c : name)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return name;
 }
 
 bool is_same_file(FILE* in, const std::string& path)
@@ -210,7 +189,7 @@ int close_output(FILE* out)
     return failed ? 255 : 0;
 }
 
-file_names start_transform(int argc, char** argv, const char* banner, const char* const* usage, int min_args)
+file_names start_transform(int argc, char** argv, const console_text& banner, const console_text* usage, int min_args)
 {
     print_banner(banner);
     if (argc < min_args + 1) {
@@ -220,6 +199,24 @@ file_names start_transform(int argc, char** argv, const char* banner, const char
     file_names names{make_file_name(argv[1], ".VEK"), make_file_name(argv[2], ".VEK")};
     if (same_file_name(names.input, names.output)) fail_with_message(TEXT_SAME_NAME);
     return names;
+}
+
+vek_size read_vek_header_as(FILE* in, FILE* echo, vek_magic_test test, const vek_header_texts& texts)
+{
+    const vek_header_check header = read_header_bytes(in, test);
+    if (header.fault == vek_header_fault::too_short) fail(texts.too_short);
+    if (header.fault == vek_header_fault::not_vek) fail(texts.not_vek);
+    if (echo != nullptr) {
+        const std::string_view shown = vek_header_echo(header);
+        std::fwrite(shown.data(), 1, shown.size(), echo);
+    }
+    if (header.fault == vek_header_fault::negative_size) fail(texts.not_vek);
+    return header.size;
+}
+
+vek_size read_vek_header(FILE* in, FILE* echo)
+{
+    return read_vek_header_as(in, echo, vek_magic_test::through_line_feed, {TEXT_NO_HEADER, TEXT_NOT_VEK});
 }
 
 FILE* open_vek_input(const std::string& name, vek_size& size)
@@ -246,9 +243,8 @@ bool write_through(FILE* out, const void* row, size_t n)
     return true;
 }
 
-void remove_output_and_fail(FILE* out, const std::string& name, const char* text)
+void remove_output(FILE* out, const std::string& name)
 {
     std::fclose(out);
     std::remove(name.c_str());
-    fail_with_message(text);
 }

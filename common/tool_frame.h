@@ -1,15 +1,19 @@
-// What every program of the suite shares: banner, usage text, file-name
-// completion, the same-name test, failing with one message, the progress
-// line, and opening and closing files with the right exit status.
+// What every program of the suite shares: the run and its one way to fail,
+// banner and usage text, the progress line, the header read with the
+// transform tools' messages, and opening and closing files with the right
+// exit status.
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "console_text.h"
+#include "dos_name.h"
 #include "vek_file.h"
 
-// "Ends the program": thrown by end_program and fail_with_message and turned
+// "Ends the program": thrown by end_program and the failure calls and turned
 // into the exit code by run_tool, so a program's core can also run inside a
 // test or a fuzz target.
 struct tool_exit {
@@ -18,30 +22,64 @@ struct tool_exit {
 
 [[noreturn]] void end_program(int code);
 
-// The text and a line end on standard output, then exit code 1.
-[[noreturn]] void fail_with_message(const char* text);
+// How one family of programs reports a failure: on which stream, what
+// stands before and after the text, and whether the table already on
+// standard output goes out first.
+struct failure_kind {
+    bool to_standard_error = false;
+    const char* before = "";
+    const char* after = "\n";
+    bool flush_output_first = false;
+    // The text of a failure to get memory, when the family has one; without
+    // it std::bad_alloc goes on as it would.
+    const char* out_of_memory = nullptr;
+};
 
-// Each program defines tool_run; common/tool_main.cpp calls it through
-// run_tool, which flushes the console streams and gives the exit code.
-int tool_run(int argc, char** argv);
+// The VEK programs: the message alone on a line of standard output.
+inline constexpr failure_kind VEK_TOOL_FAILURE{};
+
+// The family of the run that is going on (run_tool starts each run with
+// VEK_TOOL_FAILURE).
+void use_failure_kind(const failure_kind& kind);
+
+// What a failure must tidy before its message: set once the program has an
+// output that a failure must close, keep or remove; cleared by the next call
+// or at the end of the run.
+void on_failure(std::function<void()> cleanup);
+
+// The one way out of a failure: the cleanup, the text in the run's family
+// form, then the exit code.
+[[noreturn]] void fail(const console_text& text, int exit_code = 1);
+// The same for a text that is English in both console forms.
+[[noreturn]] void fail(const std::string& text, int exit_code = 1);
+
+// The VEK programs' name for it: the text and a line end on standard output,
+// exit code 1.
+[[noreturn]] inline void fail_with_message(const console_text& text)
+{
+    fail(text, 1);
+}
+
+// The one runner: descriptors 0 to 2 that are closed are opened on
+// /dev/null first (so no file the program opens takes their place and
+// receives console text), then `run` with VEK_TOOL_FAILURE in force; an exit
+// object becomes the exit code, and so does running out of memory (as a
+// failure "out of memory" for the English-speaking family, else 1). The
+// console streams are flushed at the end.
 int run_tool(int (*run)(int, char**), int argc, char** argv);
 
+// Each VEK program defines tool_run; common/tool_main.cpp runs it.
+int tool_run(int argc, char** argv);
+
+// Descriptors 0, 1 and 2 that are closed are opened on /dev/null.
+void guard_standard_descriptors();
+
 // A line-put on standard output: the text, then "\n".
-void print_banner(const char* banner);
+void print_banner(const console_text& banner);
 
 // Prints each string with "%s" on standard output, stopping at the first
 // empty string; adds nothing.
-void print_usage(const char* const* usage);
-// The same on another stream.
-void print_usage_to(FILE* stream, const char* const* usage);
-
-// Appends `default_type` (".VEK") when the final part of the name has no
-// file type. Names that are valid UTF-8 are scanned byte by byte; others by
-// the Shift-JIS rule, where a lead byte and its follower are one character.
-std::string make_file_name(const std::string& argument, const char* default_type);
-
-// Equal lengths and bytes, with A to Z taken as a to z.
-bool same_file_name(const std::string& a, const std::string& b);
+void print_usage(const console_text* usage);
 
 // "\rline=%4d" on standard output, no line end.
 void print_progress(int rows_done);
@@ -53,18 +91,31 @@ void show_progress();
 FILE* open_input(const std::string& name);
 FILE* open_input_mode(const std::string& name, const char* mode);
 
-// open_input, then rows are read through a 64 KiB buffer (one input a run).
+// open_input, then read through a 64 KiB buffer. There is one such buffer:
+// a program reads one buffered input at a time.
 FILE* open_input_buffered(const std::string& name);
-
-// A to Z for a to z, byte by byte; no other byte changes.
-std::string upper_case(const std::string& text);
 
 // True when `path` exists and is the file `in` is reading (same device and
 // inode): creating it as the output would destroy the input.
 bool is_same_file(FILE* in, const std::string& path);
 
-// The course's steps around the output: refuse the input itself as output,
-// then create it "wb"; each failure prints its shared message, exit code 1.
+// The messages a family gives for the header test's failures; a negative
+// size counts as not a VEK file.
+struct vek_header_texts {
+    console_text too_short;
+    console_text not_vek;
+};
+
+// Reads and tests the header, echoes it on `echo` (none when null) after
+// the magic test, and gives the sizes; a failure ends the run with the
+// family's text.
+vek_size read_vek_header_as(FILE* in, FILE* echo, vek_magic_test test, const vek_header_texts& texts);
+
+// The transform tools' form: bytes 9 to 30 tested, the shared messages.
+vek_size read_vek_header(FILE* in, FILE* echo);
+
+// The transform tools' steps around the output: refuse the input itself as
+// output, then create it "wb"; each failure prints its shared message.
 FILE* create_output(FILE* in, const std::string& name);
 
 // A buffer for up to `rows` rows of `row_bytes` each; when memory is short,
@@ -82,7 +133,7 @@ struct file_names {
 };
 // Banner; with fewer than `min_args` arguments the usage text and exit code
 // 0; both names completed with ".VEK"; equal names refused.
-file_names start_transform(int argc, char** argv, const char* banner, const char* const* usage, int min_args);
+file_names start_transform(int argc, char** argv, const console_text& banner, const console_text* usage, int min_args);
 // Opens the input "rb" (or refuses it) and reads its header, echoed on
 // standard output. Rows are then read through a 64 KiB buffer.
 FILE* open_vek_input(const std::string& name, vek_size& size);
@@ -91,5 +142,5 @@ FILE* open_vek_input(const std::string& name, vek_size& size);
 // the row where it happens. A row of 0 bytes counts as written whole.
 bool write_through(FILE* out, const void* row, size_t n);
 
-// The disk-error path: the output is closed and removed, then the message.
-[[noreturn]] void remove_output_and_fail(FILE* out, const std::string& name, const char* text);
+// Closes the output and removes it: what a disk error leaves.
+void remove_output(FILE* out, const std::string& name);

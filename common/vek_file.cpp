@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-#include "tool_frame.h"
-#include "tool_text.h"
 
 int16_t vek_row_bytes(int16_t x_size)
 {
@@ -21,13 +19,6 @@ bool vek_magic_matches(const unsigned char* header)
 bool vek_magic_matches_all(const unsigned char* header)
 {
     return std::memcmp(header + 9, VEK_HEADER_MAGIC, VEK_MAGIC_BYTES) == 0;
-}
-
-void echo_vek_header(const unsigned char* header, FILE* echo)
-{
-    size_t n = 0;
-    while (n < VEK_HEADER_BYTES - 1 && header[n] != 0) ++n;
-    std::fwrite(header, 1, n, echo);
 }
 
 static bool is_c_space(unsigned char c)
@@ -77,19 +68,41 @@ vek_size parse_vek_size(const unsigned char* header)
     return size;
 }
 
-vek_size read_vek_header(FILE* in, FILE* echo)
+vek_header_check check_vek_header(const unsigned char* bytes, size_t length, vek_magic_test test)
 {
-    unsigned char header[VEK_HEADER_BYTES];
-    if (std::fread(header, 1, VEK_HEADER_BYTES, in) < VEK_HEADER_BYTES) fail_with_message(TEXT_NO_HEADER);
-    if (!vek_magic_matches(header)) fail_with_message(TEXT_NOT_VEK);
-    echo_vek_header(header, echo);
-    const vek_size size = parse_vek_size(header);
+    vek_header_check header;
+    if (length < VEK_HEADER_BYTES) {
+        std::memcpy(header.bytes, bytes, length);
+        header.fault = vek_header_fault::too_short;
+        return header;
+    }
+    std::memcpy(header.bytes, bytes, VEK_HEADER_BYTES);
+    const bool magic = test == vek_magic_test::whole ? vek_magic_matches_all(header.bytes) : vek_magic_matches(header.bytes);
+    if (!magic) {
+        header.fault = vek_header_fault::not_vek;
+        return header;
+    }
+    header.size = parse_vek_size(header.bytes);
     // A negative size has no meaning and would make row bytes negative.
-    if (size.x < 0 || size.y < 0) fail_with_message(TEXT_NOT_VEK);
-    return size;
+    header.fault = header.size.x < 0 || header.size.y < 0 ? vek_header_fault::negative_size : vek_header_fault::none;
+    return header;
 }
 
-bool write_vek_header(FILE* out, int16_t x_size, int16_t y_size)
+vek_header_check read_header_bytes(FILE* in, vek_magic_test test)
 {
-    return std::fprintf(out, "%4dx%4d%s", x_size, y_size, VEK_HEADER_MAGIC) >= 0;
+    unsigned char bytes[VEK_HEADER_BYTES];
+    const size_t got = std::fread(bytes, 1, VEK_HEADER_BYTES, in);
+    return check_vek_header(bytes, got, test);
+}
+
+std::string_view vek_header_echo(const vek_header_check& header)
+{
+    size_t n = 0;
+    while (n < VEK_HEADER_BYTES - 1 && header.bytes[n] != 0) ++n;
+    return std::string_view(reinterpret_cast<const char*>(header.bytes), n);
+}
+
+void write_vek_header(FILE* out, int16_t x_size, int16_t y_size)
+{
+    std::fprintf(out, "%4dx%4d%s", x_size, y_size, VEK_HEADER_MAGIC);
 }

@@ -395,7 +395,8 @@ picture parse_vek(input_bytes input)
 
 void write_vek(FILE* out, const picture& pic)
 {
-    if (!write_vek_header(out, static_cast<int16_t>(pic.width), static_cast<int16_t>(pic.height))) {
+    write_vek_header(out, static_cast<int16_t>(pic.width), static_cast<int16_t>(pic.height));
+    if (std::ferror(out)) {
         interop_fail(std::string("cannot write the output: ") + std::strerror(errno));
     }
     write_rows(out, pic);

@@ -70,7 +70,7 @@ int ask_one_key(const std::string& question)
 bool overwrite_allowed(const std::string& out_name)
 {
     // Put together by hand: the name may hold a "%".
-    const std::string_view format(PCONV_OVERWRITE_QUESTION);
+    const std::string_view format(console_form(PCONV_OVERWRITE_QUESTION, stderr));
     const size_t at = format.find("%s");
     const std::string question =
         std::string(format.substr(0, at)) + out_name + std::string(format.substr(at + 2));
@@ -118,6 +118,6 @@ int tool_run(int argc, char** argv)
 
     in.reset();
     if (std::fclose(out.release()) != 0) fail_with_error(c, ERR_WRITE);
-    std::fprintf(stderr, PCONV_SUMMARY_FORMAT, part_name_count(c), pattern_name_count(c));
+    print_console(stderr, PCONV_SUMMARY_FORMAT, part_name_count(c), pattern_name_count(c));
     return 0;
 }

@@ -13,13 +13,13 @@
 
 void report_warning(converter& c, int number)
 {
-    std::fprintf(c.messages, PCONV_WARNING_FORMAT, c.input_name.c_str(), static_cast<long>(c.line_number),
-                 PCONV_WARNINGS[number]);
+    print_console(c.messages, PCONV_WARNING_FORMAT, c.input_name.c_str(), static_cast<long>(c.line_number),
+                  console_form(PCONV_WARNINGS[number], c.messages));
 }
 
 void fail_with_error(converter& c, int number)
 {
-    std::fprintf(c.messages, PCONV_ERROR_FORMAT, PCONV_ERRORS[number]);
+    print_console(c.messages, PCONV_ERROR_FORMAT, console_form(PCONV_ERRORS[number], c.messages));
     end_program(number);
 }
 
@@ -96,20 +96,6 @@ void clean_line(converter& c, std::string& line)
 static bool is_white(unsigned char ch)
 {
     return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\v' || ch == '\f' || ch == '\r';
-}
-
-static unsigned char ascii_lower(unsigned char ch)
-{
-    return (ch >= 'A' && ch <= 'Z') ? static_cast<unsigned char>(ch - 'A' + 'a') : ch;
-}
-
-bool same_ascii_nocase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (ascii_lower(static_cast<unsigned char>(a[i])) != ascii_lower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
 }
 
 int classify_line(std::string_view line)

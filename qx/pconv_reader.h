@@ -11,6 +11,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "dos_name.h"
+
 // One read takes at most this many characters, the line feed included.
 inline constexpr size_t SOURCE_READ_MAX = 255;
 // Limits of one part in progress.
@@ -149,9 +151,6 @@ bool next_token(token_scan& scan, std::string& word);
 // True when a word of the line (split at blanks and tabs, quotes not
 // honoured) is PWR in any case.
 bool has_pwr_word(std::string_view line);
-
-// A–Z taken as a–z, no other byte folded.
-bool same_ascii_nocase(std::string_view a, std::string_view b);
 
 // Cleans, classifies and applies one line as read.
 void take_line(converter& c, std::string& line);

@@ -156,7 +156,10 @@ int tool_run(int argc, char** argv)
         // A short read and a failed write are both seen here, once per
         // output row, after its write.
         ok = write_through(out, out_row.data(), out_bytes) && ok;
-        if (!ok) remove_output_and_fail(out, names.output, VEKDOWN_DISK_ERROR);
+        if (!ok) {
+            remove_output(out, names.output);
+            fail_with_message(VEKDOWN_DISK_ERROR);
+        }
     }
 
     std::fclose(in);

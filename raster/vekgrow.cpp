@@ -61,7 +61,8 @@ int tool_run(int argc, char** argv)
             std::memcpy(first + out_bytes, first, out_bytes);
         }
         if (!write_through(out, out_rows.data(), out_rows.size())) {
-            remove_output_and_fail(out, names.output, VEKGROW_DISK_FULL);
+            remove_output(out, names.output);
+            fail_with_message(VEKGROW_DISK_FULL);
         }
         print_progress(r);
     }

@@ -325,7 +325,7 @@ int tool_run(int argc, char** argv)
     if (block)
         load_picture(in, block.get(), static_cast<size_t>(block_bytes));
     else
-        std::puts(VEKTRN_DISK_MODE);
+        print_banner(VEKTRN_DISK_MODE);   // a line-put, like the banner
 
     FILE* out = create_output(in, names.output);
     write_vek_header(out, size.y, size.x);

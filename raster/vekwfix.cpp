@@ -24,8 +24,7 @@ int tool_run(int argc, char** argv)
     const vek_size size = read_vek_header(file, stdout);
 
     if ((size.x & 7) == 0) {
-        std::fputs(VEKWFIX_ALREADY_ROUND, stdout);
-        std::fputc('\n', stdout);
+        print_banner(VEKWFIX_ALREADY_ROUND);   // a line-put
         return close_output(file);
     }
 
@@ -35,7 +34,7 @@ int tool_run(int argc, char** argv)
         std::fclose(file);
         fail_with_message(TEXT_TOO_LARGE);
     }
-    std::printf(VEKWFIX_NEW_SIZE, new_x);
+    print_console(stdout, VEKWFIX_NEW_SIZE, new_x);
 
     char field[8];
     std::snprintf(field, sizeof field, "%4d", new_x);

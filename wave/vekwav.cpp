@@ -21,16 +21,10 @@ static constexpr size_t SWITCH_TEXT_LIMIT = 31;
 // The table is collected and written to standard output in blocks this big.
 static constexpr size_t TABLE_BLOCK = 1 << 16;
 
-// The message as it stands (a line end only where the text holds one) on
-// standard error, then exit code 1.
-[[noreturn]] static void fail_with_error(const char* text)
-{
-    // Both streams share one screen: what the table already holds shows
-    // before the message.
-    std::fflush(stdout);
-    std::fputs(text, stderr);
-    end_program(1);
-}
+// VEKWAV's failures: the message as it stands (a line end only where the
+// text holds one) on standard error, after what the table already holds,
+// since both streams share one screen.
+static constexpr failure_kind VEKWAV_FAILURE{true, "", "", true};
 
 // What one byte of a row adds to the sum and the count, for each length of
 // the run of dots on that ends just before it (3 standing for 3 or more).
@@ -200,10 +194,10 @@ static void take_switch(const char* arg, settings& set)
     if (is_letter_switch(arg, 'D')) {
         set.directive = switch_text(arg);
     } else if (is_letter_switch(arg, 'X')) {
-        if (!parse_value_format(switch_text(arg), set.format)) fail_with_error(VEKWAV_BAD_SWITCH);
+        if (!parse_value_format(switch_text(arg), set.format)) fail(VEKWAV_BAD_SWITCH);
     } else if (is_letter_switch(arg, 'B')) {
         set.per_line = read_switch_integer(arg + 2);
-        if (set.per_line < 1) fail_with_error(VEKWAV_BAD_PER_LINE);
+        if (set.per_line < 1) fail(VEKWAV_BAD_PER_LINE);
     } else if (is_letter_switch(arg, 'O')) {
         set.offset = read_switch_integer(arg + 2);
     } else if (is_letter_switch(arg, 'M')) {
@@ -211,7 +205,7 @@ static void take_switch(const char* arg, settings& set)
     } else if (is_letter_switch(arg, 'T') && arg[2] == '\0') {
         set.comments = true;
     } else {
-        fail_with_error(VEKWAV_BAD_SWITCH);
+        fail(VEKWAV_BAD_SWITCH);
     }
 }
 
@@ -275,10 +269,11 @@ static int stdout_status()
 
 int tool_run(int argc, char** argv)
 {
-    std::fputs(VEKWAV_BANNER, stderr);
+    use_failure_kind(VEKWAV_FAILURE);
+    put_console_text(VEKWAV_BANNER, stderr);
     if (argc < 2) {
-        for (const char* const* s = VEKWAV_USAGE; **s != '\0'; ++s) {
-            std::fputs(*s, stdout);
+        for (const console_text* s = VEKWAV_USAGE; !console_text_empty(*s); ++s) {
+            put_console_text(*s, stdout);
             std::fputc('\n', stdout);
         }
         return 0;
@@ -286,20 +281,15 @@ int tool_run(int argc, char** argv)
 
     // The input is opened before the switches are looked at, so a missing
     // file is reported even when a switch is wrong.
-    FILE* in = open_input(make_file_name(argv[1], ".VEK"));
-    if (in == nullptr) fail_with_error(VEKWAV_NO_INPUT);
-    std::setvbuf(in, nullptr, _IOFBF, 1 << 16);
+    FILE* in = open_input_buffered(make_file_name(argv[1], ".VEK"));
+    if (in == nullptr) fail(VEKWAV_NO_INPUT);
 
     settings set;
     parse_value_format("%d", set.format);
     for (int i = 2; i < argc; ++i) take_switch(argv[i], set);
 
-    unsigned char header[VEK_HEADER_BYTES];
-    if (std::fread(header, 1, sizeof header, in) < sizeof header) fail_with_error(VEKWAV_NO_HEADER);
-    if (!vek_magic_matches(header)) fail_with_error(VEKWAV_NOT_VEK);
-    echo_vek_header(header, stderr);
-    const vek_size size = parse_vek_size(header);
-    if (size.x < 0 || size.y < 0) fail_with_error(VEKWAV_NOT_VEK);
+    const vek_size size =
+        read_vek_header_as(in, stderr, vek_magic_test::through_line_feed, {VEKWAV_NO_HEADER, VEKWAV_NOT_VEK});
     const int16_t row_bytes = vek_row_bytes(size.x);
 
     table t(set);
@@ -310,7 +300,7 @@ int tool_run(int argc, char** argv)
         // A row of 0 bytes (X size 0) cannot be read either.
         if (row_bytes == 0 || std::fread(row.data(), 1, row.size(), in) < row.size()) {
             write_table_text(t);   // what was put stays; the open line is not ended
-            fail_with_error(VEKWAV_NO_ROW);
+            fail(VEKWAV_NO_ROW);
         }
         const int32_t v = row_position(row.data(), size.x);
         if (v != -1) put_value(t, scale_value(v, set.multiplier, set.offset));

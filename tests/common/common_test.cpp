@@ -101,14 +101,7 @@ TEST(HeaderMagic, ComparesBytesNineToThirty)
 
 std::string echo_of(const std::string& header)
 {
-    char* buf = nullptr;
-    size_t len = 0;
-    FILE* f = open_memstream(&buf, &len);
-    echo_vek_header(as_bytes(header), f);
-    std::fclose(f);
-    std::string s(buf, len);
-    std::free(buf);
-    return s;
+    return std::string(vek_header_echo(check_vek_header(as_bytes(header), header.size(), vek_magic_test::whole)));
 }
 
 TEST(HeaderEcho, PrintsUpToTheLineFeed)
@@ -133,8 +126,8 @@ TEST(HeaderWrite, IsThirtyTwoBytesSpaceFilled)
     char* buf = nullptr;
     size_t len = 0;
     FILE* f = open_memstream(&buf, &len);
-    ASSERT_TRUE(write_vek_header(f, 64, 48));
-    std::fclose(f);
+    write_vek_header(f, 64, 48);
+    ASSERT_EQ(std::fclose(f), 0);
     EXPECT_EQ(std::string(buf, len), vek_header(64, 48));
     EXPECT_EQ(len, 32u);
     std::free(buf);

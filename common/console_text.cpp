@@ -1,0 +1,97 @@
+#include "console_text.h"
+
+#include <langinfo.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+enum class console_form_choice { undecided, cp932, utf8 };
+
+console_form_choice output_form = console_form_choice::undecided;
+console_form_choice error_form = console_form_choice::undecided;
+
+bool ascii_equal_nocase(const char* a, const char* b)
+{
+    for (; *a != '\0' && *b != '\0'; ++a, ++b) {
+        char x = *a, y = *b;
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return *a == '\0' && *b == '\0';
+}
+
+// The locale's character set, read without leaving the program in that
+// locale: everything else keeps working in the "C" locale.
+bool locale_is_utf8()
+{
+    const char* before = std::setlocale(LC_CTYPE, nullptr);
+    const std::string saved = before != nullptr ? before : "C";
+    bool utf8 = false;
+    if (std::setlocale(LC_CTYPE, "") != nullptr) {
+        const char* codeset = nl_langinfo(CODESET);
+        utf8 = codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+    }
+    std::setlocale(LC_CTYPE, saved.c_str());
+    return utf8;
+}
+
+console_form_choice decide(int fd)
+{
+    if (const char* forced = std::getenv("VEK_CONSOLE")) {
+        if (ascii_equal_nocase(forced, "utf-8")) return console_form_choice::utf8;
+        if (ascii_equal_nocase(forced, "cp932")) return console_form_choice::cp932;
+    }
+    if (isatty(fd) && locale_is_utf8()) return console_form_choice::utf8;
+    return console_form_choice::cp932;
+}
+
+}  // namespace
+
+bool console_wants_utf8(FILE* stream)
+{
+    console_form_choice* choice = nullptr;
+    int fd = -1;
+    if (stream == stdout) {
+        choice = &output_form;
+        fd = STDOUT_FILENO;
+    } else if (stream == stderr) {
+        choice = &error_form;
+        fd = STDERR_FILENO;
+    } else {
+        return false;
+    }
+    if (*choice == console_form_choice::undecided) *choice = decide(fd);
+    return *choice == console_form_choice::utf8;
+}
+
+const char* console_form(const console_text& text, FILE* stream)
+{
+    return console_wants_utf8(stream) ? text.utf8 : text.cp932;
+}
+
+void put_console_text(const console_text& text, FILE* stream)
+{
+    std::fputs(console_form(text, stream), stream);
+}
+
+int print_console(FILE* stream, const console_text& format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    const int n = std::vfprintf(stream, console_form(format, stream), args);
+    va_end(args);
+    return n;
+}
+
+void reset_console_forms()
+{
+    output_form = console_form_choice::undecided;
+    error_form = console_form_choice::undecided;
+}
