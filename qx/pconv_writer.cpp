@@ -59,22 +59,9 @@ static void put_console(converter& c, std::string_view keyword, const std::strin
     std::fputc('\n', c.console);
 }
 
-int16_t decimal_value(std::string_view word)
-{
-    size_t p = 0;
-    while (p < word.size() && (word[p] == ' ' || word[p] == '\t')) ++p;
-    bool negative = false;
-    if (p < word.size() && (word[p] == '+' || word[p] == '-')) negative = word[p++] == '-';
-    uint16_t value = 0;
-    for (; p < word.size() && word[p] >= '0' && word[p] <= '9'; ++p)
-        value = static_cast<uint16_t>(value * 10u + static_cast<unsigned>(word[p] - '0'));
-    if (negative) value = static_cast<uint16_t>(0u - value);
-    return static_cast<int16_t>(value);
-}
-
 static int16_t device_count(const converter& c)
 {
-    return decimal_value(c.part.device_word);
+    return decimal_int16(c.part.device_word);
 }
 
 // The name forms "%.8s", "%.7sI", "%.15s" and "%.14sI".
@@ -145,7 +132,7 @@ void write_pattern(converter& c, const std::string& name, const std::vector<std:
     // Ruler: the last digit of every column number 0 to 10 * X, the product
     // taken in 16 bits as the grid arithmetic always was.
     put_output(c, "       {");
-    const int16_t last = static_cast<int16_t>(decimal_value(p.x_word) * 10);
+    const int16_t last = static_cast<int16_t>(decimal_int16(p.x_word) * 10);
     if (last >= 0) {
         static constexpr char digits[] = "0123456789";
         std::string ruler;
@@ -237,7 +224,7 @@ void write_pin_line(converter& c, std::string_view line, int index, bool with_na
             }
             put_output(c, "\t");
             put_output(c, word);
-            if (decimal_value(word) == 0) report_warning(c, WARN_PIN_NUMBER);
+            if (decimal_int16(word) == 0) report_warning(c, WARN_PIN_NUMBER);
         }
     } else {
         put_output(c, "\t");

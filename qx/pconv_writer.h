@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "decimal_int16.h"
+
 #include "pconv_reader.h"
 
 // Writes the part in progress; nothing before the first name line.
@@ -28,10 +30,6 @@ void add_pattern_name(converter& c, const std::string& name);
 bool pattern_is_known(const converter& c, const std::string& name);
 int part_name_count(const converter& c);
 int pattern_name_count(const converter& c);
-
-// A decimal integer read in 16 bits: leading blanks and tabs, one sign, then
-// digits up to the first other character; no digits give 0.
-int16_t decimal_value(std::string_view word);
 
 // Text to the output with CR LF for every "\n". A failed write ends the run
 // with error 5 at once.

@@ -107,18 +107,6 @@ int16_t scale_value(int32_t v, double multiplier, int16_t offset)
     return static_cast<int16_t>(static_cast<uint16_t>(reduced) + static_cast<uint16_t>(offset));
 }
 
-int16_t read_switch_integer(const char* text)
-{
-    const char* p = text;
-    while (*p == ' ' || *p == '\t') ++p;
-    const bool negative = *p == '-';
-    if (*p == '+' || *p == '-') ++p;
-    uint16_t v = 0;   // exact modulo 65536 however many digits follow
-    for (; *p >= '0' && *p <= '9'; ++p) v = static_cast<uint16_t>(v * 10u + static_cast<unsigned>(*p - '0'));
-    if (negative) v = static_cast<uint16_t>(0u - v);
-    return static_cast<int16_t>(v);
-}
-
 static bool is_digit(char c)
 {
     return c >= '0' && c <= '9';
@@ -196,10 +184,10 @@ static void take_switch(const char* arg, settings& set)
     } else if (is_letter_switch(arg, 'X')) {
         if (!parse_value_format(switch_text(arg), set.format)) fail(VEKWAV_BAD_SWITCH);
     } else if (is_letter_switch(arg, 'B')) {
-        set.per_line = read_switch_integer(arg + 2);
+        set.per_line = decimal_int16(arg + 2);
         if (set.per_line < 1) fail(VEKWAV_BAD_PER_LINE);
     } else if (is_letter_switch(arg, 'O')) {
-        set.offset = read_switch_integer(arg + 2);
+        set.offset = decimal_int16(arg + 2);
     } else if (is_letter_switch(arg, 'M')) {
         set.multiplier = read_switch_real(arg + 2);
     } else if (is_letter_switch(arg, 'T') && arg[2] == '\0') {

@@ -345,7 +345,7 @@ TEST(PconvDecimalValue, SixteenBitsLikeTheDeviceWord)
         {"65535", -1},    {"65536", 0},      {"65537", 1},    {"\r3", 0},     {"007", 7},
         {"-32768", -32768}, {"100000", -31072},
     };
-    for (const auto& [word, value] : cases) EXPECT_EQ(decimal_value(word), value) << word;
+    for (const auto& [word, value] : cases) EXPECT_EQ(decimal_int16(word), value) << word;
 }
 
 // ---- collecting a part ----

@@ -183,7 +183,7 @@ class SwitchInteger : public ::testing::TestWithParam<integer_case> {};
 
 TEST_P(SwitchInteger, IsTakenModulo65536)
 {
-    EXPECT_EQ(read_switch_integer(GetParam().text), GetParam().value) << GetParam().text;
+    EXPECT_EQ(decimal_int16(GetParam().text), GetParam().value) << GetParam().text;
 }
 
 INSTANTIATE_TEST_SUITE_P(
