@@ -1,8 +1,11 @@
 // Installation: `cmake --install` of this build tree into a fresh prefix
-// gives the ten programs, a lower-case link for each, the four converters
-// and a manual page for every one of them; the pages render without a
-// warning; the installed programs run from the prefix; and the Debian
-// package that CPack makes holds the same files.
+// gives the ten programs, a lower-case link for each, the converters, a
+// compressed manual page for every one of them (and a link to it under each
+// lower-case name), the copyright file and the changelog; the pages render
+// without a warning; the installed programs run from the prefix; and the
+// Debian package that CPack makes holds the same files, passes lintian
+// without an error or a warning, and comes out the same byte for byte when
+// it is made again.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -23,12 +26,27 @@ namespace {
 
 const std::vector<std::string> programs = {"VEKINVT", "VEKFLP",   "VEKTRN",   "VEKDOWN", "VEKGROW",
                                            "VEKWFIX", "VEKWAV",   "VEKSYM",   "VEKQXPAT", "PCONV"};
-const std::vector<std::string> converters = {"pbmtovek", "vektopbm", "pngtovek", "vektopng"};
 
 std::string lower(std::string s)
 {
     for (char& c : s) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
     return s;
+}
+
+// The converters: every page in man/ that is neither a program's nor a
+// program's lower-case name.
+std::vector<std::string> converter_names()
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(fs::path(VEK_SOURCE_DIR) / "man")) {
+        if (entry.path().extension() != ".1") continue;
+        const std::string name = entry.path().stem().string();
+        if (std::none_of(programs.begin(), programs.end(),
+                         [&](const std::string& p) { return name == p || name == lower(p); }))
+            names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 std::string quoted(const std::string& s)
@@ -79,12 +97,15 @@ std::set<std::string> expected_tree()
     for (const std::string& p : programs) {
         paths.insert("bin/" + p);
         paths.insert("bin/" + lower(p) + " @ " + p);
-        paths.insert("share/man/man1/" + p + ".1");
+        paths.insert("share/man/man1/" + p + ".1.gz");
+        paths.insert("share/man/man1/" + lower(p) + ".1.gz @ " + p + ".1.gz");
     }
-    for (const std::string& c : converters) {
+    for (const std::string& c : converter_names()) {
         paths.insert("bin/" + c);
-        paths.insert("share/man/man1/" + c + ".1");
+        paths.insert("share/man/man1/" + c + ".1.gz");
     }
+    paths.insert("share/doc/vektools/copyright");
+    paths.insert("share/doc/vektools/changelog.gz");
     return paths;
 }
 
@@ -116,14 +137,16 @@ TEST_F(Installation, InstallsTheProgramsLinksConvertersAndManualPages)
 TEST_F(Installation, ManualPagesRenderWithoutWarnings)
 {
     for (const auto& entry : fs::directory_iterator(prefix / "share/man/man1")) {
+        if (entry.is_symlink()) continue;
         const std::string page = entry.path().string();
-        const shell_result groff = shell(work, "groff -ww -z -man " + quoted(page));
+        const shell_result groff = shell(work, "zcat " + quoted(page) + " | groff -ww -z -man");
         EXPECT_EQ(groff.code, 0) << page << groff.err;
         EXPECT_EQ(groff.err, "") << page;
-        const shell_result man = shell(work, "LC_ALL=C MANWIDTH=80 man --warnings=w -l " + quoted(page));
+        const shell_result man = shell(work, "LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings=w -l " + quoted(page));
         EXPECT_EQ(man.code, 0) << page << man.err;
         EXPECT_EQ(man.err, "") << page;
-        for (const char* section : {"NAME", "SYNOPSIS", "DESCRIPTION", "FILES", "EXIT STATUS", "EXAMPLES"}) {
+        for (const char* section :
+             {"NAME", "SYNOPSIS", "DESCRIPTION", "FILES", "EXIT STATUS", "DIAGNOSTICS", "EXAMPLES"}) {
             std::string heading = "\n";
             heading += section;
             heading += '\n';
@@ -131,22 +154,25 @@ TEST_F(Installation, ManualPagesRenderWithoutWarnings)
         }
     }
     for (const std::string& p : programs) {
-        std::ifstream in(prefix / "share/man/man1" / (p + ".1"));
-        std::stringstream text;
-        text << in.rdbuf();
-        EXPECT_NE(text.str().find("Shift-JIS"), std::string::npos) << p;
-        EXPECT_NE(text.str().find(".SH NAME\n" + p + ", " + lower(p) + " \\- "), std::string::npos) << p;
+        const shell_result text = shell(work, "zcat " + quoted((prefix / "share/man/man1" / (p + ".1.gz")).string()));
+        EXPECT_NE(text.out.find("VEK_CONSOLE"), std::string::npos) << p;
+        EXPECT_NE(text.out.find(".SH NAME\n" + p + ", " + lower(p) + " \\- "), std::string::npos) << p;
     }
 }
 
+// Under either name man finds the one page.
 TEST_F(Installation, ManFindsEveryPageUnderBothNames)
 {
     const std::string manpath = quoted((prefix / "share/man").string());
+    const fs::path man1 = prefix / "share/man/man1";
     for (const std::string& p : programs) {
         for (const std::string& name : {p, lower(p)}) {
             const shell_result r = shell(work, "LC_ALL=C man -w -M " + manpath + " " + name);
             EXPECT_EQ(r.code, 0) << name << r.err;
-            EXPECT_EQ(r.out, (prefix / "share/man/man1" / (p + ".1")).string() + "\n") << name;
+            ASSERT_FALSE(r.out.empty()) << name;
+            const fs::path found = r.out.substr(0, r.out.size() - 1);
+            EXPECT_EQ(found.parent_path(), man1) << name;
+            EXPECT_EQ(fs::canonical(found), fs::canonical(man1 / (p + ".1.gz"))) << name;
         }
     }
 }
@@ -164,7 +190,7 @@ TEST_F(Installation, InstalledProgramsRunFromThePrefix)
             EXPECT_NE(r.out + r.err, "") << name;
         }
     }
-    for (const std::string& c : converters) {
+    for (const std::string& c : converter_names()) {
         const shell_result r = shell(work, path + c + " -h");
         EXPECT_EQ(r.code, 0) << c;
         EXPECT_EQ(r.out.rfind("usage: " + c, 0), 0u) << c << ": " << r.out;
@@ -178,21 +204,31 @@ TEST_F(Installation, InstalledProgramsRunFromThePrefix)
     EXPECT_EQ(chain.out, std::string("P4\n12 2\n\x0F\xC0\xF0\x30", 12));
 }
 
+// Makes the package of this build tree into `dir`; gives its path.
+std::string make_package(const scratch_dir& work, const std::string& dir)
+{
+    const fs::path packages = fs::path(work.path()) / dir;
+    const shell_result r = shell(work, quoted(VEK_CPACK) + " -G DEB --config " +
+                                           quoted(std::string(VEK_BUILD_DIR) + "/CPackConfig.cmake") + " -B " +
+                                           quoted(packages.string()));
+    EXPECT_EQ(r.code, 0) << r.out << r.err;
+    std::vector<fs::path> debs;
+    if (fs::is_directory(packages)) {
+        for (const auto& entry : fs::directory_iterator(packages)) {
+            if (entry.path().extension() == ".deb") debs.push_back(entry.path());
+        }
+    }
+    EXPECT_EQ(debs.size(), 1u);
+    return debs.empty() ? std::string() : debs[0].string();
+}
+
 // The package holds what the installation holds, under /usr.
 TEST(DebianPackage, CpackMakesAPackageThatInstallsTheSame)
 {
     scratch_dir work;
-    const fs::path packages = fs::path(work.path()) / "packages";
-    const shell_result r = shell(work, quoted(VEK_CPACK) + " -G DEB --config " +
-                                           quoted(std::string(VEK_BUILD_DIR) + "/CPackConfig.cmake") + " -B " +
-                                           quoted(packages.string()));
-    ASSERT_EQ(r.code, 0) << r.out << r.err;
-    std::vector<fs::path> debs;
-    for (const auto& entry : fs::directory_iterator(packages)) {
-        if (entry.path().extension() == ".deb") debs.push_back(entry.path());
-    }
-    ASSERT_EQ(debs.size(), 1u);
-    const std::string deb = quoted(debs[0].string());
+    const std::string made = make_package(work, "packages");
+    ASSERT_FALSE(made.empty());
+    const std::string deb = quoted(made);
 
     const shell_result name = shell(work, "dpkg-deb -f " + deb + " Package");
     EXPECT_EQ(name.out, "vektools\n");
@@ -206,6 +242,35 @@ TEST(DebianPackage, CpackMakesAPackageThatInstallsTheSame)
 
     const shell_result run = shell(work, quoted((root / "usr/bin/vekinvt").string()));
     EXPECT_EQ(run.code, 0) << run.err;
+}
+
+// Debian's own checker: notes (I:, P:, N:) may stay, errors and warnings not.
+TEST(DebianPackage, LintianReportsNoErrorAndNoWarning)
+{
+    scratch_dir work;
+    const std::string deb = make_package(work, "packages");
+    ASSERT_FALSE(deb.empty());
+    const shell_result r = shell(work, "lintian --no-cfg " + quoted(deb));
+    EXPECT_TRUE(r.code == 0 || r.code == 2) << r.out << r.err;   // 2: tags were reported
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_FALSE(line.rfind("E: ", 0) == 0 || line.rfind("W: ", 0) == 0) << line;
+    }
+}
+
+// The build date comes from SOURCE_DATE_EPOCH (or the commit), not the
+// clock: packing the same build again gives the same bytes.
+TEST(DebianPackage, TwoPackagesOfOneBuildAreTheSame)
+{
+    scratch_dir work;
+    const std::string first = make_package(work, "first");
+    // Another second on the clock, which must not show.
+    shell(work, "sleep 1");
+    const std::string second = make_package(work, "second");
+    ASSERT_FALSE(first.empty());
+    ASSERT_FALSE(second.empty());
+    const shell_result cmp = shell(work, "cmp " + quoted(first) + " " + quoted(second));
+    EXPECT_EQ(cmp.code, 0) << cmp.out << cmp.err;
 }
 
 }  // namespace
