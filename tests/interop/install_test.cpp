@@ -250,8 +250,8 @@ TEST(DebianPackage, LintianReportsNoErrorAndNoWarning)
     scratch_dir work;
     const std::string deb = make_package(work, "packages");
     ASSERT_FALSE(deb.empty());
-    const shell_result r = shell(work, "lintian --no-cfg " + quoted(deb));
-    EXPECT_TRUE(r.code == 0 || r.code == 2) << r.out << r.err;   // 2: tags were reported
+    const shell_result r = shell(work, "lintian --no-cfg --fail-on error,warning " + quoted(deb));
+    EXPECT_EQ(r.code, 0) << r.out << r.err;
     std::istringstream lines(r.out);
     for (std::string line; std::getline(lines, line);) {
         EXPECT_FALSE(line.rfind("E: ", 0) == 0 || line.rfind("W: ", 0) == 0) << line;
