@@ -139,7 +139,7 @@ TEST_F(Installation, ManualPagesRenderWithoutWarnings)
     for (const auto& entry : fs::directory_iterator(prefix / "share/man/man1")) {
         if (entry.is_symlink()) continue;
         const std::string page = entry.path().string();
-        const shell_result groff = shell(work, "zcat " + quoted(page) + " | groff -ww -z -man");
+        const shell_result groff = shell(work, "zcat " + quoted(page) + " | groff -k -ww -z -man");
         EXPECT_EQ(groff.code, 0) << page << groff.err;
         EXPECT_EQ(groff.err, "") << page;
         const shell_result man = shell(work, "LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings=w -l " + quoted(page));
