@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -202,6 +204,106 @@ TEST_F(Installation, InstalledProgramsRunFromThePrefix)
                                                "vektopng OUT.VEK | pngtovek | vektopbm");
     EXPECT_EQ(chain.code, 0) << chain.err;
     EXPECT_EQ(chain.out, std::string("P4\n12 2\n\x0F\xC0\xF0\x30", 12));
+}
+
+std::string source_text(const std::string& relative)
+{
+    std::ifstream in(fs::path(VEK_SOURCE_DIR) / relative, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A C string literal's text: the escapes the catalogues use undone.
+std::string unescaped(const std::string& literal)
+{
+    std::string s;
+    for (size_t i = 0; i < literal.size(); ++i) {
+        if (literal[i] != '\\' || i + 1 == literal.size()) {
+            s += literal[i];
+        } else if (literal[++i] == 'n') {
+            s += '\n';
+        } else if (literal[i] == 'x') {
+            s += static_cast<char>(std::stoi(literal.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            s += literal[i];
+        }
+    }
+    return s;
+}
+
+// The messages of a catalogue: every string but the banner, the usage text
+// and the printf formats, without the "Err:" prefix and the line feeds
+// around them (the manual pages show those apart).
+std::vector<std::string> catalogue_messages(const std::string& catalogue)
+{
+    const std::string text = source_text(catalogue);
+    std::vector<std::string> messages;
+    const std::regex declaration(R"re(constexpr (const )?char\*? ([A-Z0-9_]+)\[\] = (\{[^}]*\}|"[^"]*"))re");
+    const std::regex literal(R"re("((?:[^"\\]|\\.)*)")re");
+    for (std::sregex_iterator d(text.begin(), text.end(), declaration), end; d != end; ++d) {
+        const std::string name = (*d)[2];
+        // PCONV's heading is the first line of its output file, no message.
+        if (name.find("BANNER") != std::string::npos || name.find("USAGE") != std::string::npos ||
+            name.find("HEADING") != std::string::npos)
+            continue;
+        const std::string body = (*d)[3];
+        for (std::sregex_iterator l(body.begin(), body.end(), literal); l != end; ++l) {
+            std::string m = unescaped((*l)[1]);
+            if (m.empty() || m.find('%') != std::string::npos) continue;
+            if (m.rfind("Err:", 0) == 0) m.erase(0, 4);
+            while (!m.empty() && m.front() == '\n') m.erase(0, 1);
+            while (!m.empty() && m.back() == '\n') m.pop_back();
+            messages.push_back(m);
+        }
+    }
+    return messages;
+}
+
+// Every message a program can print is listed in its manual page, so that
+// a user can look up what is on the screen.
+TEST(ManualPages, ListEveryMessageOfTheCatalogues)
+{
+    const std::vector<std::string> course = {"TEXT_SAME_NAME", "TEXT_NO_INPUT", "TEXT_NO_HEADER", "TEXT_NOT_VEK",
+                                             "TEXT_NO_OUTPUT"};
+    const std::map<std::string, std::vector<std::string>> shared = {
+        {"VEKINVT", course},
+        {"VEKFLP", {"TEXT_SAME_NAME", "TEXT_NO_INPUT", "TEXT_NO_HEADER", "TEXT_NOT_VEK", "TEXT_NO_OUTPUT",
+                    "TEXT_TOO_LARGE"}},
+        {"VEKTRN", course},
+        {"VEKDOWN", course},
+        {"VEKGROW", {"TEXT_SAME_NAME", "TEXT_NO_INPUT", "TEXT_NO_HEADER", "TEXT_NOT_VEK", "TEXT_NO_OUTPUT",
+                     "TEXT_TOO_LARGE"}},
+        {"VEKWFIX", {"TEXT_NO_HEADER", "TEXT_NOT_VEK", "TEXT_TOO_LARGE"}},
+        {"VEKSYM", {"TEXT_NO_INPUT", "TEXT_NO_OUTPUT", "TEXT_NO_HEADER"}},
+        {"VEKQXPAT", {"TEXT_NO_INPUT", "TEXT_NO_OUTPUT", "TEXT_NO_HEADER"}},
+    };
+    const std::map<std::string, std::string> own = {
+        {"VEKINVT", "raster/vekinvt_text.h.in"}, {"VEKFLP", "raster/vekflp_text.h.in"},
+        {"VEKTRN", "raster/vektrn_text.h.in"},   {"VEKDOWN", "raster/vekdown_text.h.in"},
+        {"VEKGROW", "raster/vekgrow_text.h.in"}, {"VEKWFIX", "raster/vekwfix_text.h.in"},
+        {"VEKWAV", "wave/vekwav_text.h.in"},     {"VEKSYM", "orcad/veksym_text.h.in"},
+        {"VEKQXPAT", "qx/vekqxpat_text.h.in"},   {"PCONV", "qx/pconv_text.h.in"},
+    };
+    const std::string common = source_text("common/tool_text.h.in");
+    for (const std::string& p : programs) {
+        const std::string page = source_text("man/" + p + ".1");
+        const size_t diagnostics = page.find(".SH DIAGNOSTICS");
+        ASSERT_NE(diagnostics, std::string::npos) << p;
+        const std::string listed = page.substr(diagnostics, page.find("\n.SH ", diagnostics + 1) - diagnostics);
+        std::vector<std::string> messages = catalogue_messages(own.at(p));
+        if (shared.count(p) != 0) {
+            for (const std::string& name : shared.at(p)) {
+                std::smatch m;
+                ASSERT_TRUE(std::regex_search(common, m, std::regex(name + R"re(\[\] = "([^"]*)")re"))) << name;
+                messages.push_back(m[1]);
+            }
+        }
+        EXPECT_FALSE(messages.empty()) << p;
+        for (const std::string& message : messages)
+            EXPECT_NE(listed.find(message), std::string::npos) << p << ": " << message;
+    }
 }
 
 // Makes the package of this build tree into `dir`; gives its path.
