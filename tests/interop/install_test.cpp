@@ -144,7 +144,12 @@ TEST_F(Installation, ManualPagesRenderWithoutWarnings)
         const shell_result groff = shell(work, "zcat " + quoted(page) + " | groff -k -ww -z -man");
         EXPECT_EQ(groff.code, 0) << page << groff.err;
         EXPECT_EQ(groff.err, "") << page;
-        const shell_result man = shell(work, "LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings=w -l " + quoted(page));
+        // The Japanese texts show in a UTF-8 locale; elsewhere a note stands
+        // in their place, without a warning either.
+        const shell_result ascii = shell(work, "LC_ALL=C MANWIDTH=80 man --warnings -l " + quoted(page));
+        EXPECT_EQ(ascii.code, 0) << page << ascii.err;
+        EXPECT_EQ(ascii.err, "") << page;
+        const shell_result man = shell(work, "LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l " + quoted(page));
         EXPECT_EQ(man.code, 0) << page << man.err;
         EXPECT_EQ(man.err, "") << page;
         for (const char* section :
