@@ -208,7 +208,12 @@ TEST(Vekwav, NamesGetTheDefaultType)
     EXPECT_EQ(dir.run("VEKWAV", {"CURVE.DAT"}).out, "2\n");
     // A first argument that looks like a switch is still the file name.
     EXPECT_EQ(dir.run("VEKWAV", {"-D"}).out, "3\n");
-    const run_result r = dir.run("VEKWAV", {"/T"});
+    // So "/T" there is the path /T.VEK. Shown on absolute names, which
+    // begin with "/" as a switch does, inside the scratch directory (the
+    // machine's root is no place for a test to rely on).
+    dir.write("T.VEK", picture({"....#"}));
+    EXPECT_EQ(dir.run("VEKWAV", {dir.file("T")}).out, "4\n");
+    const run_result r = dir.run("VEKWAV", {dir.file("M")});
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.err, BANNER + NO_INPUT);
 }
