@@ -245,7 +245,8 @@ std::vector<std::string> catalogue_messages(const std::string& catalogue)
 {
     const std::string text = source_text(catalogue);
     std::vector<std::string> messages;
-    const std::regex declaration(R"re(constexpr (const )?char\*? ([A-Z0-9_]+)\[\] = (\{[^}]*\}|"[^"]*"))re");
+    const std::regex declaration(
+        R"re(constexpr (console_text|char) ([A-Z0-9_]+)(\[\])? = (\{[^}]*\}|CONSOLE_TEXT\("[^"]*"\)|"[^"]*"))re");
     const std::regex literal(R"re("((?:[^"\\]|\\.)*)")re");
     for (std::sregex_iterator d(text.begin(), text.end(), declaration), end; d != end; ++d) {
         const std::string name = (*d)[2];
@@ -253,7 +254,7 @@ std::vector<std::string> catalogue_messages(const std::string& catalogue)
         if (name.find("BANNER") != std::string::npos || name.find("USAGE") != std::string::npos ||
             name.find("HEADING") != std::string::npos)
             continue;
-        const std::string body = (*d)[3];
+        const std::string body = (*d)[4];
         for (std::sregex_iterator l(body.begin(), body.end(), literal); l != end; ++l) {
             std::string m = unescaped((*l)[1]);
             if (m.empty() || m.find('%') != std::string::npos) continue;
@@ -301,7 +302,7 @@ TEST(ManualPages, ListEveryMessageOfTheCatalogues)
         if (shared.count(p) != 0) {
             for (const std::string& name : shared.at(p)) {
                 std::smatch m;
-                ASSERT_TRUE(std::regex_search(common, m, std::regex(name + R"re(\[\] = "([^"]*)")re"))) << name;
+                ASSERT_TRUE(std::regex_search(common, m, std::regex(name + R"re( = CONSOLE_TEXT\("([^"]*)"\))re"))) << name;
                 messages.push_back(m[1]);
             }
         }
