@@ -60,6 +60,8 @@ run_result run_program(const std::string& program, const std::vector<std::string
         dup2(in_fd, 0);
         dup2(out_pipe[1], 1);
         dup2(options.merge_streams ? out_pipe[1] : err_pipe[1], 2);
+        close(in_fd);
+        for (const int fd : options.closed_descriptors) close(fd);
         if (chdir(cwd.c_str()) != 0) _exit(126);
         signal(SIGXFSZ, SIG_IGN);
         signal(SIGPIPE, SIG_DFL);

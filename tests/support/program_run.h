@@ -19,6 +19,9 @@ struct run_options {
     rlim_t file_size_limit = RLIM_INFINITY;  // RLIMIT_FSIZE; SIGXFSZ is ignored
     rlim_t address_space_limit = RLIM_INFINITY;  // RLIMIT_AS: memory running short
     bool merge_streams = false;   // standard error into standard output, in order
+    // Descriptors (of 0, 1 and 2) that the program starts with closed, as
+    // after `<&-`, `>&-` or `2>&-`; what it writes there is not captured.
+    std::vector<int> closed_descriptors = {};
     int timeout_seconds = 120;
 };
 
