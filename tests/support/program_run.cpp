@@ -63,6 +63,11 @@ run_result run_program(const std::string& program, const std::vector<std::string
         close(in_fd);
         for (const int fd : options.closed_descriptors) close(fd);
         if (chdir(cwd.c_str()) != 0) _exit(126);
+        for (const std::string& setting : options.environment) {
+            const size_t eq = setting.find('=');
+            if (eq == std::string::npos || setenv(setting.substr(0, eq).c_str(), setting.c_str() + eq + 1, 1) != 0)
+                _exit(126);
+        }
         signal(SIGXFSZ, SIG_IGN);
         signal(SIGPIPE, SIG_DFL);
         if (options.file_size_limit != RLIM_INFINITY) {

@@ -22,6 +22,8 @@ struct run_options {
     // Descriptors (of 0, 1 and 2) that the program starts with closed, as
     // after `<&-`, `>&-` or `2>&-`; what it writes there is not captured.
     std::vector<int> closed_descriptors = {};
+    // Variables set for the program, as "NAME=value".
+    std::vector<std::string> environment = {};
     int timeout_seconds = 120;
 };
 
