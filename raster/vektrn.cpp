@@ -305,9 +305,10 @@ void turn_from_disk(FILE* in, vek_size size, bool right, FILE* out, FILE* consol
     });
 }
 
+// "R" or "L" as the whole argument, either case.
 static bool direction_is(const char* argument, char upper)
 {
-    return (argument[0] == upper || argument[0] == upper - 'A' + 'a') && argument[1] == '\0';
+    return ascii_upper(argument[0]) == upper && argument[1] == '\0';
 }
 
 // An unnamed file that goes when it is closed, in $TMPDIR (else /tmp).

@@ -164,12 +164,10 @@ struct table {
 
 }  // namespace
 
+// "/" and the switch's letter in either case; its value follows.
 static bool is_letter_switch(const char* arg, char letter)
 {
-    if (arg[0] != '/' || arg[1] == '\0') return false;
-    char c = arg[1];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return c == letter;
+    return arg[0] == '/' && ascii_upper(arg[1]) == letter;
 }
 
 static std::string switch_text(const char* arg)
