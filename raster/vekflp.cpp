@@ -47,6 +47,28 @@ static void mirror_row(const unsigned char* in, unsigned char* out, size_t rb, c
     for (; j < rb; ++j) out[rb - 1 - j] = reverse[in[j]];
 }
 
+// Rows go through in blocks of about a quarter megabyte.
+static constexpr size_t BLOCK_BYTES = 1u << 18;
+
+// Mirrors the `rows` rows of `in_block` into `out_block`; `got` bytes of
+// them were read. Each row behaves as if read into one row buffer that is
+// never cleared (`row_buffer`, which keeps the last row read): a short read
+// fills only its front, the rest still holds the row before it, and once
+// the input is used up every further row is the mirror of that buffer.
+static void mirror_block(const unsigned char* in_block, unsigned char* out_block, size_t rows, size_t row_bytes,
+                         size_t got, std::vector<unsigned char>& row_buffer, const bit_table& reverse)
+{
+    const size_t full = got / row_bytes;
+    for (size_t i = 0; i < full; ++i) mirror_row(in_block + i * row_bytes, out_block + i * row_bytes, row_bytes, reverse);
+    if (full > 0) std::memcpy(row_buffer.data(), in_block + (full - 1) * row_bytes, row_bytes);
+    if (full < rows) {
+        std::memcpy(row_buffer.data(), in_block + full * row_bytes, got - full * row_bytes);
+        unsigned char* first = out_block + full * row_bytes;
+        mirror_row(row_buffer.data(), first, row_bytes, reverse);
+        for (size_t i = full + 1; i < rows; ++i) std::memcpy(out_block + i * row_bytes, first, row_bytes);
+    }
+}
+
 int tool_run(int argc, char** argv)
 {
     const file_names names = start_transform(argc, argv, VEKFLP_BANNER, VEKFLP_USAGE, 2);
@@ -63,10 +85,6 @@ int tool_run(int argc, char** argv)
     FILE* out = create_output(in, names.output);
     write_vek_header(out, static_cast<int16_t>(out_x), size.y);
 
-    // Rows go through in blocks of about a quarter megabyte, each as if read
-    // into one row buffer that is never cleared: a short read fills only its
-    // front, the rest still holds the previous row as read, so once the
-    // input is used up every further row is the mirror of that buffer.
     const size_t rb = static_cast<size_t>(row_bytes);
     if (rb == 0) {
         // Rows of no bytes: nothing to read or write, only the count.
@@ -74,7 +92,7 @@ int tool_run(int argc, char** argv)
         std::fclose(in);
         return close_output(out);
     }
-    size_t block_rows = std::max<size_t>(1, std::min<size_t>((1u << 18) / rb, size.y));
+    size_t block_rows = std::max<size_t>(1, std::min<size_t>(BLOCK_BYTES / rb, size.y));
     std::vector<unsigned char> in_block = allocate_rows(rb, block_rows);
     std::vector<unsigned char> out_block = allocate_rows(rb, block_rows);
     in_block.resize(block_rows * rb);
@@ -84,15 +102,7 @@ int tool_run(int argc, char** argv)
     while (done < size.y) {
         const size_t rows = static_cast<size_t>(std::min(rows_per_block, size.y - done));
         const size_t got = std::fread(in_block.data(), 1, rows * rb, in);
-        const size_t full = got / rb;
-        for (size_t i = 0; i < full; ++i) mirror_row(in_block.data() + i * rb, out_block.data() + i * rb, rb, reverse);
-        if (full > 0) std::memcpy(row_buffer.data(), in_block.data() + (full - 1) * rb, rb);
-        if (full < rows) {
-            std::memcpy(row_buffer.data(), in_block.data() + full * rb, got - full * rb);
-            unsigned char* first = out_block.data() + full * rb;
-            mirror_row(row_buffer.data(), first, rb, reverse);
-            for (size_t i = full + 1; i < rows; ++i) std::memcpy(out_block.data() + i * rb, first, rb);
-        }
+        mirror_block(in_block.data(), out_block.data(), rows, rb, got, row_buffer, reverse);
         std::fwrite(out_block.data(), 1, rows * rb, out);
         for (size_t i = 0; i < rows; ++i) print_progress(++done);
     }
