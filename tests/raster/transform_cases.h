@@ -70,9 +70,12 @@ inline void PrintTo(const failure_case& c, std::ostream* os)
     *os << c.what;
 }
 
-// The failures of the course that the two-file transforms share, in its
-// order, followed by a program's own.
-inline std::vector<failure_case> course_failures(std::vector<failure_case> own)
+// The failures that every transform tool meets in the steps they share
+// (names, input, header, output), in the order of those steps, with
+// `further_args` after the two names (VEKTRN's direction); then a
+// program's own.
+inline std::vector<failure_case> shared_failures(const std::vector<std::string>& further_args,
+                                                 std::vector<failure_case> own)
 {
     std::vector<failure_case> cases = {
         {"same name, no input", {"pic", "PIC.VEK"}, "", "同じ名前では処理できません", false},
@@ -86,6 +89,7 @@ inline std::vector<failure_case> course_failures(std::vector<failure_case> own)
         {"output in a missing folder", {"IN", "NO/OUT"}, vek_file(8, 1, bytes({0})), "出力ﾌｧｲﾙが作れません", true},
         {"output is a folder", {"IN", "DIR"}, vek_file(8, 1, bytes({0})), "出力ﾌｧｲﾙが作れません", true},
     };
+    for (failure_case& c : cases) c.args.insert(c.args.end(), further_args.begin(), further_args.end());
     cases.insert(cases.end(), own.begin(), own.end());
     return cases;
 }

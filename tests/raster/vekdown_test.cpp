@@ -307,23 +307,18 @@ const std::string GOOD = vek_file(8, 2, bytes({0x81, 0x18}));
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, VekdownFailures,
-    ::testing::Values(
-        failure_case{"same name before a bad flag", {"pic", "PIC.VEK", "-B"}, "", "同じ名前では処理できません", false},
-        failure_case{"minus instead of slash", {"IN", "OUT", "-B"}, GOOD, "ﾌﾗｸﾞ指定が間違っています", false},
-        failure_case{"two letters", {"IN", "OUT", "/BX"}, GOOD, "ﾌﾗｸﾞ指定が間違っています", false},
-        failure_case{"no slash", {"IN", "OUT", "B"}, GOOD, "ﾌﾗｸﾞ指定が間違っています", false},
-        failure_case{"slash alone", {"IN", "OUT", "/"}, GOOD, "ﾌﾗｸﾞ指定が間違っています", false},
-        failure_case{"bad flag after good ones", {"IN", "OUT", "/B", "/x", "/Z"}, GOOD, "ﾌﾗｸﾞ指定が間違っています", false},
-        failure_case{"empty flag", {"IN", "OUT", ""}, GOOD, "ﾌﾗｸﾞ指定が間違っています", false},
-        failure_case{"bad flag before the input opens", {"NONE", "OUT", "/Q"}, "", "ﾌﾗｸﾞ指定が間違っています", false},
-        failure_case{"same file under two names", {"IN", "./IN"}, GOOD, "同じ名前では処理できません", true},
-        failure_case{"missing input", {"NONE", "OUT"}, "", "入力ﾌｧｲﾙが見つかりません", false},
-        failure_case{"directory as input", {"DIR", "OUT"}, "", "入力ﾌｧｲﾙが見つかりません", false},
-        failure_case{"short header", {"IN", "OUT"}, GOOD.substr(0, 31), "ﾍｯﾀﾞｰﾃﾞｰﾀが読み出せません", false},
-        failure_case{"lower-case word", {"IN", "OUT"}, with_word("vekrasterplane"), "VEKﾌｧｲﾙではありません", false},
-        failure_case{"negative X size", {"IN", "OUT"}, vek_file(-8, 10, ""), "VEKﾌｧｲﾙではありません", true},
-        failure_case{"negative Y size", {"IN", "OUT", "/Y"}, vek_file(8, -1, ""), "VEKﾌｧｲﾙではありません", true},
-        failure_case{"output in a missing folder", {"IN", "NO/OUT"}, GOOD, "出力ﾌｧｲﾙが作れません", true},
-        failure_case{"output is a folder", {"IN", "DIR"}, GOOD, "出力ﾌｧｲﾙが作れません", true}));
+    ::testing::ValuesIn(shared_failures({}, {
+        {"same name before a bad flag", {"pic", "PIC.VEK", "-B"}, "", "同じ名前では処理できません", false},
+        {"minus instead of slash", {"IN", "OUT", "-B"}, GOOD, "ﾌﾗｸﾞ指定が間違っています", false},
+        {"two letters", {"IN", "OUT", "/BX"}, GOOD, "ﾌﾗｸﾞ指定が間違っています", false},
+        {"no slash", {"IN", "OUT", "B"}, GOOD, "ﾌﾗｸﾞ指定が間違っています", false},
+        {"slash alone", {"IN", "OUT", "/"}, GOOD, "ﾌﾗｸﾞ指定が間違っています", false},
+        {"bad flag after good ones", {"IN", "OUT", "/B", "/x", "/Z"}, GOOD, "ﾌﾗｸﾞ指定が間違っています", false},
+        {"empty flag", {"IN", "OUT", ""}, GOOD, "ﾌﾗｸﾞ指定が間違っています", false},
+        {"bad flag before the input opens", {"NONE", "OUT", "/Q"}, "", "ﾌﾗｸﾞ指定が間違っています", false},
+        {"same file under two names, flags", {"IN", "./IN", "/B", "/X", "/Y"}, GOOD, "同じ名前では処理できません", true},
+        {"negative Y size", {"IN", "OUT", "/Y"}, vek_file(8, -1, ""), "VEKﾌｧｲﾙではありません", true},
+        {"output in a missing folder, flags", {"IN", "NO/OUT", "/b"}, GOOD, "出力ﾌｧｲﾙが作れません", true},
+    })));
 
 }  // namespace

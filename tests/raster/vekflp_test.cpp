@@ -195,7 +195,7 @@ TEST_P(VekflpFailures, PrintOneMessageAndEndWithOne)
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, VekflpFailures,
-    ::testing::ValuesIn(course_failures({
+    ::testing::ValuesIn(shared_failures({}, {
         {"X size 9993 mirrors to 10000", {"IN", "OUT"}, vek_file(9993, 1, std::string(1250, '\0')), "大きすぎます", true},
         {"X size 9999", {"IN", "OUT"}, vek_file(9999, 3, ""), "大きすぎます", true},
         {"too large before the output test", {"IN", "NO/OUT"}, vek_file(9996, 0, ""), "大きすぎます", true},

@@ -186,19 +186,12 @@ const std::string GOOD = vek_file(8, 2, bytes({0x81, 0x18}));
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, VekgrowFailures,
-    ::testing::Values(
-        failure_case{"same name, no input", {"pic", "PIC.VEK"}, "", "同じ名前では処理できません", false},
-        failure_case{"same file under two names", {"IN", "./IN"}, GOOD, "同じ名前では処理できません", true},
-        failure_case{"missing input", {"NONE", "OUT"}, "", "入力ﾌｧｲﾙが見つかりません", false},
-        failure_case{"directory as input", {"DIR", "OUT"}, "", "入力ﾌｧｲﾙが見つかりません", false},
-        failure_case{"short header", {"IN", "OUT"}, GOOD.substr(0, 31), "ﾍｯﾀﾞｰﾃﾞｰﾀが読み出せません", false},
-        failure_case{"lower-case word", {"IN", "OUT"}, with_word("vekrasterplane"), "VEKﾌｧｲﾙではありません", false},
-        failure_case{"negative size", {"IN", "OUT"}, vek_file(8, -3, ""), "VEKﾌｧｲﾙではありません", true},
-        failure_case{"X size too large", {"IN", "OUT"}, vek_file(4993, 1, std::string(625, '\0')), "大きすぎます", true},
-        failure_case{"Y size too large", {"IN", "OUT"}, vek_file(1, 4993, std::string(4993, '\0')), "大きすぎます", true},
-        failure_case{"largest sizes", {"IN", "OUT"}, vek_file(9999, 9999, ""), "大きすぎます", true},
-        failure_case{"too large before the output", {"IN", "NO/OUT"}, vek_file(5000, 1, ""), "大きすぎます", true},
-        failure_case{"output in a missing folder", {"IN", "NO/OUT"}, GOOD, "出力ﾌｧｲﾙが作れません", true},
-        failure_case{"output is a folder", {"IN", "DIR"}, GOOD, "出力ﾌｧｲﾙが作れません", true}));
+    ::testing::ValuesIn(shared_failures({}, {
+        {"negative Y size", {"IN", "OUT"}, vek_file(8, -3, ""), "VEKﾌｧｲﾙではありません", true},
+        {"X size too large", {"IN", "OUT"}, vek_file(4993, 1, std::string(625, '\0')), "大きすぎます", true},
+        {"Y size too large", {"IN", "OUT"}, vek_file(1, 4993, std::string(4993, '\0')), "大きすぎます", true},
+        {"largest sizes", {"IN", "OUT"}, vek_file(9999, 9999, ""), "大きすぎます", true},
+        {"too large before the output", {"IN", "NO/OUT"}, vek_file(5000, 1, ""), "大きすぎます", true},
+    })));
 
 }  // namespace

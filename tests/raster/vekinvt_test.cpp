@@ -140,7 +140,7 @@ TEST_P(VekinvtFailures, PrintOneMessageAndEndWithOne)
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, VekinvtFailures,
-    ::testing::ValuesIn(course_failures({})));
+    ::testing::ValuesIn(shared_failures({}, {})));
 
 TEST(Vekinvt, FourSpacesInsteadOfFiveIsNotAVekFile)
 {

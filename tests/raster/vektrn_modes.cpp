@@ -4,43 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "memory_stream.h"
 #include "program_run.h"
 #include "vek_file.h"
 #include "vektrn.h"
 #include "vektrn_model.h"
 
 namespace {
-
-// A stream into memory; `text()` closes it and gives what was written.
-class memory_stream {
-public:
-    memory_stream() : file_(open_memstream(&data_, &size_)) {}
-    ~memory_stream()
-    {
-        if (file_ != nullptr) std::fclose(file_);
-        std::free(data_);
-    }
-    memory_stream(const memory_stream&) = delete;
-    memory_stream& operator=(const memory_stream&) = delete;
-
-    FILE* get() const { return file_; }
-    std::string text()
-    {
-        std::fclose(file_);
-        file_ = nullptr;
-        return std::string(data_, size_);
-    }
-
-private:
-    char* data_ = nullptr;
-    size_t size_ = 0;
-    FILE* file_;
-};
 
 struct picture {
     int x, y;
@@ -58,8 +32,8 @@ turn_result turn_in_memory(const std::string& file, const picture& p, bool right
     load_picture(in, block.data(), block_bytes);
     std::fclose(in);
     memory_stream out, console;
-    turn_from_memory(block.data(), vek_size{static_cast<int16_t>(p.x), static_cast<int16_t>(p.y)}, right, out.get(),
-                     console.get());
+    turn_from_memory(block.data(), vek_size{static_cast<int16_t>(p.x), static_cast<int16_t>(p.y)}, right, out.file(),
+                     console.file());
     return {out.text(), console.text()};
 }
 
@@ -71,8 +45,8 @@ turn_result turn_on_disk(const std::string& file, const picture& p, bool right, 
     EXPECT_NE(in, nullptr);
     std::fseek(in, 5, SEEK_SET);
     memory_stream out, console;
-    turn_from_disk(in, vek_size{static_cast<int16_t>(p.x), static_cast<int16_t>(p.y)}, right, out.get(),
-                   console.get(), buffer_bytes);
+    turn_from_disk(in, vek_size{static_cast<int16_t>(p.x), static_cast<int16_t>(p.y)}, right, out.file(),
+                   console.file(), buffer_bytes);
     std::fclose(in);
     return {out.text(), console.text()};
 }

@@ -142,18 +142,14 @@ TEST_P(VektrnFailures, PrintOneMessageAndEndWithOne)
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, VektrnFailures,
-    ::testing::Values(
-        failure_case{"same name, no input", {"pic", "PIC.VEK", "R"}, "", "同じ名前では処理できません", false},
-        failure_case{"same file under two names", {"IN", "./IN", "R"}, vek_file(8, 1, bytes({1})), "同じ名前では処理できません", true},
-        failure_case{"same file, disk mode", {"IN", "./IN", "L"}, vek_file(0, 1, ""), "同じ名前では処理できません", true, DISK_MODE},
-        failure_case{"missing input", {"NONE", "OUT", "R"}, "", "入力ﾌｧｲﾙが見つかりません", false},
-        failure_case{"directory as input", {"DIR", "OUT", "R"}, "", "入力ﾌｧｲﾙが見つかりません", false},
-        failure_case{"short header", {"IN", "OUT", "R"}, vek_header(8, 1).substr(0, 31), "ﾍｯﾀﾞｰﾃﾞｰﾀが読み出せません", false},
-        failure_case{"lower-case word", {"IN", "OUT", "L"}, with_word("vekrasterplane"), "VEKﾌｧｲﾙではありません", false},
-        failure_case{"negative size", {"IN", "OUT", "R"}, vek_file(8, -10, ""), "VEKﾌｧｲﾙではありません", true},
-        failure_case{"output in a missing folder", {"IN", "NO/OUT", "R"}, vek_file(8, 1, bytes({0})), "出力ﾌｧｲﾙが作れません", true},
-        failure_case{"output is a folder", {"IN", "DIR", "L"}, vek_file(8, 1, bytes({0})), "出力ﾌｧｲﾙが作れません", true},
-        failure_case{"output not created, disk mode", {"IN", "NO/OUT", "R"}, vek_file(5, 0, ""), "出力ﾌｧｲﾙが作れません", true, DISK_MODE}));
+    ::testing::ValuesIn(shared_failures({"R"}, {
+        {"same file, disk mode", {"IN", "./IN", "L"}, vek_file(0, 1, ""), "同じ名前では処理できません", true, DISK_MODE},
+        {"same name, to the left", {"pic", "PIC.VEK", "L"}, "", "同じ名前では処理できません", false},
+        {"lower-case word, to the left", {"IN", "OUT", "L"}, with_word("vekrasterplane"), "VEKﾌｧｲﾙではありません", false},
+        {"negative Y size", {"IN", "OUT", "R"}, vek_file(8, -10, ""), "VEKﾌｧｲﾙではありません", true},
+        {"output is a folder, to the left", {"IN", "DIR", "L"}, vek_file(8, 1, bytes({0})), "出力ﾌｧｲﾙが作れません", true},
+        {"output not created, disk mode", {"IN", "NO/OUT", "R"}, vek_file(5, 0, ""), "出力ﾌｧｲﾙが作れません", true, DISK_MODE},
+    })));
 
 // Memory mode holds blocks of 1 to 1,048,560 bytes; above that the rows are
 // gathered from the file. Both give what the literal turn gives.
@@ -211,7 +207,7 @@ TEST(Vektrn, ShortMemoryFallsBackToDiskMode)
         } catch (const std::runtime_error&) {
             continue;   // too little even to start the program
         }
-        if (r.exit_code == 127 || r.exit_code == 1) continue;
+        if (r.exit_code == 1) continue;
         ASSERT_EQ(r.exit_code, 0) << kib << " KiB: " << r.err;
         const bool disk = r.out.find(DISK_MODE) != std::string::npos;
         EXPECT_EQ(r.out, BANNER + echo_of(x, y) + (disk ? DISK_MODE : "") + model.progress) << kib << " KiB";
