@@ -53,9 +53,9 @@ turn_result turn_on_disk(const std::string& file, const picture& p, bool right, 
 
 // Buffers from one byte (one byte column per pass, one row per read) to the
 // program's own.
-const size_t BUFFERS[] = {1, 3000, 20000, 100000, VEKTRN_DISK_BUFFER};
+const std::vector<size_t> BUFFERS = {1, 3000, 20000, 100000, VEKTRN_DISK_BUFFER};
 
-void expect_modes_agree(const picture& p)
+void expect_modes_agree(const picture& p, const std::vector<size_t>& buffers = BUFFERS)
 {
     scratch_dir dir;
     dir.write("P.VEK", vek_file(p.x, p.y, p.rows));
@@ -65,7 +65,7 @@ void expect_modes_agree(const picture& p)
         const turn_result memory = turn_in_memory(file, p, right);
         EXPECT_TRUE(memory.rows == model.rows) << p.x << " x " << p.y << (right ? " R" : " L") << " memory";
         EXPECT_EQ(memory.progress, model.progress);
-        for (const size_t buffer : BUFFERS) {
+        for (const size_t buffer : buffers) {
             const turn_result disk = turn_on_disk(file, p, right, buffer);
             EXPECT_TRUE(disk.rows == memory.rows) << p.x << " x " << p.y << (right ? " R" : " L") << " buffer " << buffer;
             EXPECT_EQ(disk.progress, memory.progress) << buffer;
@@ -109,21 +109,7 @@ TEST(VektrnModes, GiveTheSameBytesOnALargePicture)
 {
     // A block of 1,249,875 bytes: above memory mode's limit, turned here in
     // memory anyway, and in disk mode in one pass and in several.
-    const picture p{9999, 1000, random_bytes(1250u * 999u + 3u, 77)};
-    scratch_dir dir;
-    dir.write("P.VEK", vek_file(p.x, p.y, p.rows));
-    const std::string file = dir.file("P.VEK");
-    for (const bool right : {true, false}) {
-        const turn_result model = model_turn(p.x, p.y, p.rows, right);
-        const turn_result memory = turn_in_memory(file, p, right);
-        EXPECT_TRUE(memory.rows == model.rows) << (right ? "R" : "L");
-        EXPECT_EQ(memory.progress, model.progress);
-        for (const size_t buffer : {size_t{300000}, VEKTRN_DISK_BUFFER}) {
-            const turn_result disk = turn_on_disk(file, p, right, buffer);
-            EXPECT_TRUE(disk.rows == memory.rows) << (right ? "R" : "L") << " buffer " << buffer;
-            EXPECT_EQ(disk.progress, memory.progress);
-        }
-    }
+    expect_modes_agree({9999, 1000, random_bytes(1250u * 999u + 3u, 77)}, {300000, VEKTRN_DISK_BUFFER});
 }
 
 TEST(VektrnModes, PicturesWithoutDotsWriteNoRows)

@@ -56,13 +56,8 @@ class VektrnRows : public ::testing::TestWithParam<turn_case> {};
 TEST_P(VektrnRows, TurnsAQuarterTurn)
 {
     const turn_case& c = GetParam();
-    scratch_dir dir;
-    dir.write("IN.VEK", vek_file(c.x, c.y, c.rows));
-    const run_result r = dir.run("VEKTRN", {"IN", "OUT", c.direction});
-    EXPECT_EQ(r.exit_code, 0) << c.what;
-    EXPECT_EQ(r.out, BANNER + echo_of(c.x, c.y) + (c.disk ? DISK_MODE : "") + c.progress) << c.what;
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(dir.read("OUT.VEK"), vek_header(c.y, c.x) + c.expected) << c.what;
+    expect_transform("VEKTRN", BANNER, {"IN", "OUT", c.direction}, vek_file(c.x, c.y, c.rows),
+                     (c.disk ? DISK_MODE : "") + c.progress, vek_header(c.y, c.x) + c.expected, c.what);
     const bool right = c.direction == "R" || c.direction == "r";
     const turn_result model = model_turn(c.x, c.y, c.rows, right);
     EXPECT_EQ(model.rows, c.expected) << c.what;
