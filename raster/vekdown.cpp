@@ -45,6 +45,17 @@ static reduce_flags read_flags(int argc, char** argv)
     return flags;
 }
 
+// Half the shifted width, rounded up to whole output bytes; half the
+// shifted height, rounded up (16-bit, truncating).
+static vek_size reduced_size(vek_size size, const reduce_flags& flags)
+{
+    int16_t width = static_cast<int16_t>(size.x + added_dots(flags.shift_right));
+    if (width % 16 != 0) width = static_cast<int16_t>((width / 16 + 1) * 16);
+    int16_t height = static_cast<int16_t>(size.y + added_dots(flags.shift_down));
+    if (height % 2 != 0) height = static_cast<int16_t>(height + 1);
+    return {static_cast<int16_t>(width / 2), static_cast<int16_t>(height / 2)};
+}
+
 // For every byte value the four combined dot pairs: bit 3 from bits 7 and 6,
 // down to bit 0 from bits 1 and 0.
 static void build_pair_table(unsigned char table[256], bool anti_fill)
@@ -113,16 +124,9 @@ int tool_run(int argc, char** argv)
     FILE* in = open_vek_input(names.input, size);
     const int16_t row_bytes = vek_row_bytes(size.x);
 
-    // Half the shifted width, rounded up to whole output bytes; half the
-    // shifted height, rounded up.
-    int16_t width = static_cast<int16_t>(size.x + added_dots(flags.shift_right));
-    if (width % 16 != 0) width = static_cast<int16_t>((width / 16 + 1) * 16);
-    const int16_t out_x = static_cast<int16_t>(width / 2);
-    int16_t height = static_cast<int16_t>(size.y + added_dots(flags.shift_down));
-    const int16_t virtual_rows = height;
-    if (height % 2 != 0) height = static_cast<int16_t>(height + 1);
-    const int16_t out_y = static_cast<int16_t>(height / 2);
-    const size_t out_bytes = static_cast<size_t>(out_x / 8);
+    const int16_t virtual_rows = static_cast<int16_t>(size.y + added_dots(flags.shift_down));
+    const vek_size out_size = reduced_size(size, flags);
+    const size_t out_bytes = static_cast<size_t>(out_size.x / 8);
 
     unsigned char pair_table[256];
     build_pair_table(pair_table, flags.anti_fill);
@@ -130,7 +134,7 @@ int tool_run(int argc, char** argv)
     build_quad_table(quad_table, pair_table);
 
     FILE* out = create_output(in, names.output);
-    write_vek_header(out, out_x, out_y);
+    write_vek_header(out, out_size.x, out_size.y);
 
     // The two rows of a pair are merged byte by byte, then reduced once:
     // OR (or AND) over a block of 2 x 2 dots comes out the same in either
