@@ -50,8 +50,8 @@ spread_table make_spread_table()
 
 struct turn_job {
     int x = 0, y = 0;      // input sizes
-    size_t rb = 0;         // input row bytes
-    size_t out_rb = 0;     // output row bytes: the input's Y size / 8, rounded up
+    size_t row_bytes = 0;       // input row bytes
+    size_t out_row_bytes = 0;   // output row bytes: the input's Y size / 8, rounded up
     bool right = true;
     FILE* out = nullptr;
     FILE* console = nullptr;
@@ -62,7 +62,7 @@ struct turn_job {
 // left edge when turning right, from the right edge when turning left.
 int column_at(const turn_job& job, size_t q)
 {
-    return static_cast<int>(job.right ? q : job.rb - 1 - q);
+    return static_cast<int>(job.right ? q : job.row_bytes - 1 - q);
 }
 
 // Writes the 8 bytes of v, most significant first.
@@ -115,9 +115,9 @@ public:
         // step from one dot's row to the next one's.
         first_row_.resize(columns_);
         for (size_t c = 0; c < columns_; ++c)
-            first_row_[c] = static_cast<std::ptrdiff_t>(band_row(8 * (low_ + static_cast<int>(c))) * job.out_rb);
-        step_ = job.right ? static_cast<std::ptrdiff_t>(job.out_rb) : -static_cast<std::ptrdiff_t>(job.out_rb);
-        const int last_column = static_cast<int>(job.rb) - 1;
+            first_row_[c] = static_cast<std::ptrdiff_t>(band_row(8 * (low_ + static_cast<int>(c))) * job.out_row_bytes);
+        step_ = job.right ? static_cast<std::ptrdiff_t>(job.out_row_bytes) : -static_cast<std::ptrdiff_t>(job.out_row_bytes);
+        const int last_column = static_cast<int>(job.row_bytes) - 1;
         if (job.x % 8 != 0 && low_ + static_cast<int>(columns_) - 1 == last_column) {
             partial_ = static_cast<size_t>(last_column - low_);
             partial_rows_ = job.x % 8;
@@ -131,7 +131,7 @@ public:
         const spread_table& spread = job_.spread;
         for (int i = 0; i < count; ++i) {
             const int y = first_row + i;
-            const unsigned char* row = rows + static_cast<size_t>(i) * job_.rb + static_cast<size_t>(low_);
+            const unsigned char* row = rows + static_cast<size_t>(i) * job_.row_bytes + static_cast<size_t>(low_);
             // Output dot d of an output row comes from input row Y - 1 - d
             // turning right, from input row d turning left.
             const int d = job_.right ? job_.y - 1 - y : y;
@@ -167,7 +167,7 @@ private:
     // Output bytes j to j + 7 (fewer at the end of a row) of every output row.
     void flush(size_t j)
     {
-        const size_t n = std::min<size_t>(8, job_.out_rb - j);
+        const size_t n = std::min<size_t>(8, job_.out_row_bytes - j);
         unsigned char* band = band_.data() + j;
         for (size_t c = 0; c < columns_; ++c) {
             uint64_t w[8];
@@ -206,8 +206,8 @@ turn_job make_job(vek_size size, bool right, FILE* out, FILE* console)
     turn_job job;
     job.x = size.x;
     job.y = size.y;
-    job.rb = static_cast<size_t>(vek_row_bytes(size.x));
-    job.out_rb = static_cast<size_t>(vek_row_bytes(size.y));
+    job.row_bytes = static_cast<size_t>(vek_row_bytes(size.x));
+    job.out_row_bytes = static_cast<size_t>(vek_row_bytes(size.y));
     job.right = right;
     job.out = out;
     job.console = console;
@@ -234,9 +234,9 @@ constexpr size_t MEMORY_BAND_BYTES = 262144;
 template <class Feed>
 void turn_in_passes(const turn_job& job, size_t band_budget, Feed feed)
 {
-    if (job.rb > 0) {
-        const size_t column_bytes = 8 * job.out_rb;
-        size_t per_pass = column_bytes == 0 ? job.rb : std::clamp<size_t>(band_budget / column_bytes, 1, job.rb);
+    if (job.row_bytes > 0) {
+        const size_t column_bytes = 8 * job.out_row_bytes;
+        size_t per_pass = column_bytes == 0 ? job.row_bytes : std::clamp<size_t>(band_budget / column_bytes, 1, job.row_bytes);
         // Disk mode is also the way out when memory is short: a band that
         // cannot be had is halved, down to one byte column per pass.
         std::vector<unsigned char> band;
@@ -251,11 +251,11 @@ void turn_in_passes(const turn_job& job, size_t band_budget, Feed feed)
                 per_pass = (per_pass + 1) / 2;
             }
         }
-        const size_t passes = (job.rb + per_pass - 1) / per_pass;
-        per_pass = (job.rb + passes - 1) / passes;
-        for (size_t first = 0; first < job.rb; first += per_pass) {
-            const size_t last = std::min(job.rb, first + per_pass);
-            band.resize(band_rows(job, first, last) * job.out_rb);
+        const size_t passes = (job.row_bytes + per_pass - 1) / per_pass;
+        per_pass = (job.row_bytes + passes - 1) / passes;
+        for (size_t first = 0; first < job.row_bytes; first += per_pass) {
+            const size_t last = std::min(job.row_bytes, first + per_pass);
+            band.resize(band_rows(job, first, last) * job.out_row_bytes);
             band_pass pass(job, first, last, band, acc);
             if (job.y > 0) feed(pass);
             pass.write();
@@ -284,8 +284,8 @@ void turn_from_disk(FILE* in, vek_size size, bool right, FILE* out, FILE* consol
     const turn_job job = make_job(size, right, out, console);
     // Reads go through a small buffer of whole rows (at least one); the
     // rest of the buffer holds the band.
-    const size_t chunk_rows = job.rb == 0 ? 1 : std::clamp<size_t>(READ_BUFFER_BYTES / job.rb, 1, std::max(1, job.y));
-    const size_t chunk_bytes = chunk_rows * job.rb;
+    const size_t chunk_rows = job.row_bytes == 0 ? 1 : std::clamp<size_t>(READ_BUFFER_BYTES / job.row_bytes, 1, std::max(1, job.y));
+    const size_t chunk_bytes = chunk_rows * job.row_bytes;
     std::vector<unsigned char> chunk(job.y > 0 ? chunk_bytes : 0);
     const size_t band_budget = buffer_bytes > chunk_bytes ? buffer_bytes - chunk_bytes : 0;
     turn_in_passes(job, band_budget, [&](band_pass& pass) {
@@ -294,7 +294,7 @@ void turn_from_disk(FILE* in, vek_size size, bool right, FILE* out, FILE* consol
         bool readable = std::fseek(in, VEK_HEADER_BYTES, SEEK_SET) == 0;
         for (int y = 0; y < job.y; y += static_cast<int>(chunk_rows)) {
             const int rows = std::min(static_cast<int>(chunk_rows), job.y - y);
-            const size_t want = static_cast<size_t>(rows) * job.rb;
+            const size_t want = static_cast<size_t>(rows) * job.row_bytes;
             const size_t got = readable ? std::fread(chunk.data(), 1, want, in) : 0;
             if (got < want) {
                 std::memset(chunk.data() + got, 0xFF, want - got);
