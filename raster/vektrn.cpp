@@ -49,7 +49,7 @@ spread_table make_spread_table()
 }
 
 struct turn_job {
-    int x = 0, y = 0;      // input sizes
+    int x = 0, y = 0;           // input sizes
     size_t row_bytes = 0;       // input row bytes
     size_t out_row_bytes = 0;   // output row bytes: the input's Y size / 8, rounded up
     bool right = true;
