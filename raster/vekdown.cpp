@@ -11,35 +11,49 @@
 #include "vek_file.h"
 #include "vekdown_text.h"
 
-struct down_flags {
-    int16_t anti_fill = 0;   // AND instead of OR
-    int16_t x_shift = 0;     // an off column at the left
-    int16_t y_shift = 0;     // an off row above
+struct reduce_flags {
+    bool anti_fill = false;     // /B: AND instead of OR
+    bool shift_right = false;   // /X: an off column at the left
+    bool shift_down = false;    // /Y: an off row above
 };
+
+// The shifts add their dot or row to the sizes.
+static int16_t added_dots(bool shift)
+{
+    return shift ? 1 : 0;
+}
 
 // "/B", "/X" or "/Y" as the whole argument, either case.
 static bool is_flag(const char* argument, char letter)
 {
-    if (argument[0] != '/' || argument[1] == '\0' || argument[2] != '\0') return false;
-    char c = argument[1];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return c == letter;
+    return argument[0] == '/' && ascii_upper(argument[1]) == letter && argument[2] == '\0';
 }
 
-static down_flags read_flags(int argc, char** argv)
+static reduce_flags read_flags(int argc, char** argv)
 {
-    down_flags flags;
+    reduce_flags flags;
     for (int i = 3; i < argc; ++i) {
         if (is_flag(argv[i], 'B'))
-            flags.anti_fill = 1;
+            flags.anti_fill = true;
         else if (is_flag(argv[i], 'X'))
-            flags.x_shift = 1;
+            flags.shift_right = true;
         else if (is_flag(argv[i], 'Y'))
-            flags.y_shift = 1;
+            flags.shift_down = true;
         else
             fail_with_message(VEKDOWN_BAD_FLAG);
     }
     return flags;
+}
+
+// Half the shifted width, rounded up to whole output bytes; half the
+// shifted height, rounded up (16-bit, truncating).
+static vek_size reduced_size(vek_size size, const reduce_flags& flags)
+{
+    int16_t width = static_cast<int16_t>(size.x + added_dots(flags.shift_right));
+    if (width % 16 != 0) width = static_cast<int16_t>((width / 16 + 1) * 16);
+    int16_t height = static_cast<int16_t>(size.y + added_dots(flags.shift_down));
+    if (height % 2 != 0) height = static_cast<int16_t>(height + 1);
+    return {static_cast<int16_t>(width / 2), static_cast<int16_t>(height / 2)};
 }
 
 // For every byte value the four combined dot pairs: bit 3 from bits 7 and 6,
@@ -76,11 +90,11 @@ static std::vector<unsigned char> make_row_buffer(int16_t row_bytes)
 }
 
 // Reduces the row in `row` (laid out as above) into `reduced`, shifted one
-// dot to the right first when the X shift is set.
-static void reduce_row(const unsigned char* row, bool x_shift, const unsigned char* quad, unsigned char* reduced,
+// dot to the right first under /X.
+static void reduce_row(const unsigned char* row, bool shift_right, const unsigned char* quad, unsigned char* reduced,
                        size_t reduced_bytes)
 {
-    const unsigned shift = x_shift ? 1 : 0;
+    const unsigned shift = shift_right ? 1 : 0;
     for (size_t m = 0; m < reduced_bytes; ++m) {
         const unsigned three = (unsigned{row[2 * m]} << 16) | (unsigned{row[2 * m + 1]} << 8) | row[2 * m + 2];
         reduced[m] = quad[(three >> shift) & 0xFFFF];
@@ -91,10 +105,10 @@ static void reduce_row(const unsigned char* row, bool x_shift, const unsigned ch
 // was not read whole. The buffer then holds whatever it holds: the output
 // row it goes into is thrown away with the whole output.
 static bool take_virtual_row(int v, FILE* in, std::vector<unsigned char>& row, int16_t row_bytes,
-                             const down_flags& flags)
+                             const reduce_flags& flags)
 {
     const size_t n = static_cast<size_t>(row_bytes);
-    if (flags.y_shift != 0 && v == 1) {
+    if (flags.shift_down && v == 1) {
         std::fill(row.begin() + 1, row.begin() + 1 + static_cast<ptrdiff_t>(n), 0);   // the added off row
         return true;
     }
@@ -104,30 +118,23 @@ static bool take_virtual_row(int v, FILE* in, std::vector<unsigned char>& row, i
 int tool_run(int argc, char** argv)
 {
     const file_names names = start_transform(argc, argv, VEKDOWN_BANNER, VEKDOWN_USAGE, 2);
-    const down_flags flags = read_flags(argc, argv);
+    const reduce_flags flags = read_flags(argc, argv);
 
     vek_size size;
     FILE* in = open_vek_input(names.input, size);
     const int16_t row_bytes = vek_row_bytes(size.x);
 
-    // Half the shifted width, rounded up to whole output bytes; half the
-    // shifted height, rounded up.
-    int16_t width = static_cast<int16_t>(size.x + flags.x_shift);
-    if (width % 16 != 0) width = static_cast<int16_t>((width / 16 + 1) * 16);
-    const int16_t out_x = static_cast<int16_t>(width / 2);
-    int16_t height = static_cast<int16_t>(size.y + flags.y_shift);
-    const int16_t virtual_rows = height;
-    if (height % 2 != 0) height = static_cast<int16_t>(height + 1);
-    const int16_t out_y = static_cast<int16_t>(height / 2);
-    const size_t out_bytes = static_cast<size_t>(out_x / 8);
+    const int16_t virtual_rows = static_cast<int16_t>(size.y + added_dots(flags.shift_down));
+    const vek_size out_size = reduced_size(size, flags);
+    const size_t out_bytes = static_cast<size_t>(out_size.x / 8);
 
     unsigned char pair_table[256];
-    build_pair_table(pair_table, flags.anti_fill != 0);
+    build_pair_table(pair_table, flags.anti_fill);
     static unsigned char quad_table[65536];
     build_quad_table(quad_table, pair_table);
 
     FILE* out = create_output(in, names.output);
-    write_vek_header(out, out_x, out_y);
+    write_vek_header(out, out_size.x, out_size.y);
 
     // The two rows of a pair are merged byte by byte, then reduced once:
     // OR (or AND) over a block of 2 x 2 dots comes out the same in either
@@ -137,7 +144,7 @@ int tool_run(int argc, char** argv)
     // Half the row bytes (and the spill byte), rounded up. That can be one
     // byte more than the output row: a byte that holds nothing but a spare
     // bit pushed into the spill byte.
-    const size_t reduced_bytes = static_cast<size_t>(row_bytes + flags.x_shift + 1) / 2;
+    const size_t reduced_bytes = static_cast<size_t>(row_bytes + added_dots(flags.shift_right) + 1) / 2;
     std::vector<unsigned char> out_row(std::max(out_bytes, reduced_bytes), 0);
     const size_t end = static_cast<size_t>(row_bytes) + 1;
 
@@ -146,13 +153,13 @@ int tool_run(int argc, char** argv)
         print_progress(v);
         if (v + 1 <= virtual_rows) {
             ok = take_virtual_row(v + 1, in, second, row_bytes, flags) && ok;
-            if (flags.anti_fill != 0)
+            if (flags.anti_fill)
                 for (size_t i = 1; i < end; ++i) first[i] &= second[i];
             else
                 for (size_t i = 1; i < end; ++i) first[i] |= second[i];
             print_progress(v + 1);
         }
-        reduce_row(first.data(), flags.x_shift != 0, quad_table, out_row.data(), reduced_bytes);
+        reduce_row(first.data(), flags.shift_right, quad_table, out_row.data(), reduced_bytes);
         // A short read and a failed write are both seen here, once per
         // output row, after its write.
         ok = write_through(out, out_row.data(), out_bytes) && ok;

@@ -32,19 +32,41 @@ static bit_table make_bit_reversal()
 // reverse order, each with its bits reversed. Eight bytes at a time, the
 // bits are reversed inside each byte with masks and the byte swap puts the
 // bytes in reverse order; the table takes the rest.
-static void mirror_row(const unsigned char* in, unsigned char* out, size_t rb, const bit_table& reverse)
+static void mirror_row(const unsigned char* in, unsigned char* out, size_t row_bytes, const bit_table& reverse)
 {
     size_t j = 0;
-    for (; j + 8 <= rb; j += 8) {
+    for (; j + 8 <= row_bytes; j += 8) {
         uint64_t w;
         std::memcpy(&w, in + j, 8);
         w = ((w >> 1) & 0x5555555555555555ull) | ((w & 0x5555555555555555ull) << 1);
         w = ((w >> 2) & 0x3333333333333333ull) | ((w & 0x3333333333333333ull) << 2);
         w = ((w >> 4) & 0x0F0F0F0F0F0F0F0Full) | ((w & 0x0F0F0F0F0F0F0F0Full) << 4);
         w = __builtin_bswap64(w);
-        std::memcpy(out + rb - j - 8, &w, 8);
+        std::memcpy(out + row_bytes - j - 8, &w, 8);
     }
-    for (; j < rb; ++j) out[rb - 1 - j] = reverse[in[j]];
+    for (; j < row_bytes; ++j) out[row_bytes - 1 - j] = reverse[in[j]];
+}
+
+// Rows go through in blocks of about a quarter megabyte.
+static constexpr size_t BLOCK_BYTES = 1u << 18;
+
+// Mirrors the `rows` rows of `in_block` into `out_block`; `got` bytes of
+// them were read. Each row behaves as if read into one row buffer that is
+// never cleared (`row_buffer`, which keeps the last row read): a short read
+// fills only its front, the rest still holds the row before it, and once
+// the input is used up every further row is the mirror of that buffer.
+static void mirror_block(const unsigned char* in_block, unsigned char* out_block, size_t rows, size_t row_bytes,
+                         size_t got, std::vector<unsigned char>& row_buffer, const bit_table& reverse)
+{
+    const size_t full = got / row_bytes;
+    for (size_t i = 0; i < full; ++i) mirror_row(in_block + i * row_bytes, out_block + i * row_bytes, row_bytes, reverse);
+    if (full > 0) std::memcpy(row_buffer.data(), in_block + (full - 1) * row_bytes, row_bytes);
+    if (full < rows) {
+        std::memcpy(row_buffer.data(), in_block + full * row_bytes, got - full * row_bytes);
+        unsigned char* first = out_block + full * row_bytes;
+        mirror_row(row_buffer.data(), first, row_bytes, reverse);
+        for (size_t i = full + 1; i < rows; ++i) std::memcpy(out_block + i * row_bytes, first, row_bytes);
+    }
 }
 
 int tool_run(int argc, char** argv)
@@ -53,47 +75,34 @@ int tool_run(int argc, char** argv)
 
     vek_size size;
     FILE* in = open_vek_input(names.input, size);
-    const int16_t row_bytes = vek_row_bytes(size.x);
+    const size_t row_bytes = static_cast<size_t>(vek_row_bytes(size.x));
     // X sizes 9993 to 9999 would mirror to 10000 dots, which no header can
     // hold in its four characters.
-    const int out_x = 8 * row_bytes;
+    const int out_x = 8 * static_cast<int>(row_bytes);
     if (out_x > VEK_MAX_SIZE) fail_with_message(TEXT_TOO_LARGE);
     const bit_table reverse = make_bit_reversal();
 
     FILE* out = create_output(in, names.output);
     write_vek_header(out, static_cast<int16_t>(out_x), size.y);
 
-    // Rows go through in blocks of about a quarter megabyte, each as if read
-    // into one row buffer that is never cleared: a short read fills only its
-    // front, the rest still holds the previous row as read, so once the
-    // input is used up every further row is the mirror of that buffer.
-    const size_t rb = static_cast<size_t>(row_bytes);
-    if (rb == 0) {
+    if (row_bytes == 0) {
         // Rows of no bytes: nothing to read or write, only the count.
         for (int r = 1; r <= size.y; ++r) print_progress(r);
         std::fclose(in);
         return close_output(out);
     }
-    size_t block_rows = std::max<size_t>(1, std::min<size_t>((1u << 18) / rb, size.y));
-    std::vector<unsigned char> in_block = allocate_rows(rb, block_rows);
-    std::vector<unsigned char> out_block = allocate_rows(rb, block_rows);
-    in_block.resize(block_rows * rb);
+    size_t block_rows = std::max<size_t>(1, std::min<size_t>(BLOCK_BYTES / row_bytes, size.y));
+    std::vector<unsigned char> in_block = allocate_rows(row_bytes, block_rows);
+    std::vector<unsigned char> out_block = allocate_rows(row_bytes, block_rows);
+    in_block.resize(block_rows * row_bytes);
     const int rows_per_block = static_cast<int>(block_rows);
-    std::vector<unsigned char> row_buffer(rb, 0);
+    std::vector<unsigned char> row_buffer(row_bytes, 0);
     int done = 0;
     while (done < size.y) {
         const size_t rows = static_cast<size_t>(std::min(rows_per_block, size.y - done));
-        const size_t got = std::fread(in_block.data(), 1, rows * rb, in);
-        const size_t full = got / rb;
-        for (size_t i = 0; i < full; ++i) mirror_row(in_block.data() + i * rb, out_block.data() + i * rb, rb, reverse);
-        if (full > 0) std::memcpy(row_buffer.data(), in_block.data() + (full - 1) * rb, rb);
-        if (full < rows) {
-            std::memcpy(row_buffer.data(), in_block.data() + full * rb, got - full * rb);
-            unsigned char* first = out_block.data() + full * rb;
-            mirror_row(row_buffer.data(), first, rb, reverse);
-            for (size_t i = full + 1; i < rows; ++i) std::memcpy(out_block.data() + i * rb, first, rb);
-        }
-        std::fwrite(out_block.data(), 1, rows * rb, out);
+        const size_t got = std::fread(in_block.data(), 1, rows * row_bytes, in);
+        mirror_block(in_block.data(), out_block.data(), rows, row_bytes, got, row_buffer, reverse);
+        std::fwrite(out_block.data(), 1, rows * row_bytes, out);
         for (size_t i = 0; i < rows; ++i) print_progress(++done);
     }
 

@@ -13,8 +13,13 @@
 // buffer holds, instead of positioning the file before every byte.
 #include "vektrn.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -44,9 +49,9 @@ spread_table make_spread_table()
 }
 
 struct turn_job {
-    int x = 0, y = 0;      // input sizes
-    size_t rb = 0;         // input row bytes
-    size_t out_rb = 0;     // output row bytes: the input's Y size / 8, rounded up
+    int x = 0, y = 0;           // input sizes
+    size_t row_bytes = 0;       // input row bytes
+    size_t out_row_bytes = 0;   // output row bytes: the input's Y size / 8, rounded up
     bool right = true;
     FILE* out = nullptr;
     FILE* console = nullptr;
@@ -57,7 +62,7 @@ struct turn_job {
 // left edge when turning right, from the right edge when turning left.
 int column_at(const turn_job& job, size_t q)
 {
-    return static_cast<int>(job.right ? q : job.rb - 1 - q);
+    return static_cast<int>(job.right ? q : job.row_bytes - 1 - q);
 }
 
 // Writes the 8 bytes of v, most significant first.
@@ -110,9 +115,9 @@ public:
         // step from one dot's row to the next one's.
         first_row_.resize(columns_);
         for (size_t c = 0; c < columns_; ++c)
-            first_row_[c] = static_cast<std::ptrdiff_t>(band_row(8 * (low_ + static_cast<int>(c))) * job.out_rb);
-        step_ = job.right ? static_cast<std::ptrdiff_t>(job.out_rb) : -static_cast<std::ptrdiff_t>(job.out_rb);
-        const int last_column = static_cast<int>(job.rb) - 1;
+            first_row_[c] = static_cast<std::ptrdiff_t>(band_row(8 * (low_ + static_cast<int>(c))) * job.out_row_bytes);
+        step_ = job.right ? static_cast<std::ptrdiff_t>(job.out_row_bytes) : -static_cast<std::ptrdiff_t>(job.out_row_bytes);
+        const int last_column = static_cast<int>(job.row_bytes) - 1;
         if (job.x % 8 != 0 && low_ + static_cast<int>(columns_) - 1 == last_column) {
             partial_ = static_cast<size_t>(last_column - low_);
             partial_rows_ = job.x % 8;
@@ -126,7 +131,7 @@ public:
         const spread_table& spread = job_.spread;
         for (int i = 0; i < count; ++i) {
             const int y = first_row + i;
-            const unsigned char* row = rows + static_cast<size_t>(i) * job_.rb + static_cast<size_t>(low_);
+            const unsigned char* row = rows + static_cast<size_t>(i) * job_.row_bytes + static_cast<size_t>(low_);
             // Output dot d of an output row comes from input row Y - 1 - d
             // turning right, from input row d turning left.
             const int d = job_.right ? job_.y - 1 - y : y;
@@ -162,7 +167,7 @@ private:
     // Output bytes j to j + 7 (fewer at the end of a row) of every output row.
     void flush(size_t j)
     {
-        const size_t n = std::min<size_t>(8, job_.out_rb - j);
+        const size_t n = std::min<size_t>(8, job_.out_row_bytes - j);
         unsigned char* band = band_.data() + j;
         for (size_t c = 0; c < columns_; ++c) {
             uint64_t w[8];
@@ -201,8 +206,8 @@ turn_job make_job(vek_size size, bool right, FILE* out, FILE* console)
     turn_job job;
     job.x = size.x;
     job.y = size.y;
-    job.rb = static_cast<size_t>(vek_row_bytes(size.x));
-    job.out_rb = static_cast<size_t>(vek_row_bytes(size.y));
+    job.row_bytes = static_cast<size_t>(vek_row_bytes(size.x));
+    job.out_row_bytes = static_cast<size_t>(vek_row_bytes(size.y));
     job.right = right;
     job.out = out;
     job.console = console;
@@ -229,9 +234,9 @@ constexpr size_t MEMORY_BAND_BYTES = 262144;
 template <class Feed>
 void turn_in_passes(const turn_job& job, size_t band_budget, Feed feed)
 {
-    if (job.rb > 0) {
-        const size_t column_bytes = 8 * job.out_rb;
-        size_t per_pass = column_bytes == 0 ? job.rb : std::clamp<size_t>(band_budget / column_bytes, 1, job.rb);
+    if (job.row_bytes > 0) {
+        const size_t column_bytes = 8 * job.out_row_bytes;
+        size_t per_pass = column_bytes == 0 ? job.row_bytes : std::clamp<size_t>(band_budget / column_bytes, 1, job.row_bytes);
         // Disk mode is also the way out when memory is short: a band that
         // cannot be had is halved, down to one byte column per pass.
         std::vector<unsigned char> band;
@@ -246,11 +251,11 @@ void turn_in_passes(const turn_job& job, size_t band_budget, Feed feed)
                 per_pass = (per_pass + 1) / 2;
             }
         }
-        const size_t passes = (job.rb + per_pass - 1) / per_pass;
-        per_pass = (job.rb + passes - 1) / passes;
-        for (size_t first = 0; first < job.rb; first += per_pass) {
-            const size_t last = std::min(job.rb, first + per_pass);
-            band.resize(band_rows(job, first, last) * job.out_rb);
+        const size_t passes = (job.row_bytes + per_pass - 1) / per_pass;
+        per_pass = (job.row_bytes + passes - 1) / passes;
+        for (size_t first = 0; first < job.row_bytes; first += per_pass) {
+            const size_t last = std::min(job.row_bytes, first + per_pass);
+            band.resize(band_rows(job, first, last) * job.out_row_bytes);
             band_pass pass(job, first, last, band, acc);
             if (job.y > 0) feed(pass);
             pass.write();
@@ -279,8 +284,8 @@ void turn_from_disk(FILE* in, vek_size size, bool right, FILE* out, FILE* consol
     const turn_job job = make_job(size, right, out, console);
     // Reads go through a small buffer of whole rows (at least one); the
     // rest of the buffer holds the band.
-    const size_t chunk_rows = job.rb == 0 ? 1 : std::clamp<size_t>(READ_BUFFER_BYTES / job.rb, 1, std::max(1, job.y));
-    const size_t chunk_bytes = chunk_rows * job.rb;
+    const size_t chunk_rows = job.row_bytes == 0 ? 1 : std::clamp<size_t>(READ_BUFFER_BYTES / job.row_bytes, 1, std::max(1, job.y));
+    const size_t chunk_bytes = chunk_rows * job.row_bytes;
     std::vector<unsigned char> chunk(job.y > 0 ? chunk_bytes : 0);
     const size_t band_budget = buffer_bytes > chunk_bytes ? buffer_bytes - chunk_bytes : 0;
     turn_in_passes(job, band_budget, [&](band_pass& pass) {
@@ -289,7 +294,7 @@ void turn_from_disk(FILE* in, vek_size size, bool right, FILE* out, FILE* consol
         bool readable = std::fseek(in, VEK_HEADER_BYTES, SEEK_SET) == 0;
         for (int y = 0; y < job.y; y += static_cast<int>(chunk_rows)) {
             const int rows = std::min(static_cast<int>(chunk_rows), job.y - y);
-            const size_t want = static_cast<size_t>(rows) * job.rb;
+            const size_t want = static_cast<size_t>(rows) * job.row_bytes;
             const size_t got = readable ? std::fread(chunk.data(), 1, want, in) : 0;
             if (got < want) {
                 std::memset(chunk.data() + got, 0xFF, want - got);
@@ -300,9 +305,52 @@ void turn_from_disk(FILE* in, vek_size size, bool right, FILE* out, FILE* consol
     });
 }
 
+// "R" or "L" as the whole argument, either case.
 static bool direction_is(const char* argument, char upper)
 {
-    return (argument[0] == upper || argument[0] == upper - 'A' + 'a') && argument[1] == '\0';
+    return ascii_upper(argument[0]) == upper && argument[1] == '\0';
+}
+
+// An unnamed file that goes when it is closed, in $TMPDIR (else /tmp).
+static FILE* anonymous_file()
+{
+    const char* dir = std::getenv("TMPDIR");
+    const std::string where = dir != nullptr && *dir != '\0' ? dir : P_tmpdir;
+    int fd = open(where.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+        // A file system without unnamed files: a named one, removed at once.
+        std::string name = where + "/VEKTRNXXXXXX";
+        fd = mkostemp(name.data(), O_CLOEXEC);
+        if (fd >= 0) unlink(name.c_str());
+    }
+    if (fd < 0) return nullptr;
+    FILE* file = fdopen(fd, "w+b");
+    if (file == nullptr) close(fd);
+    return file;
+}
+
+// Disk mode reads the rows from offset 32 once per pass. An input that
+// cannot be positioned (a pipe) has its rows copied, as far as the picture
+// needs them, to an unnamed file that can; null when no copy can be made.
+// Bytes the input does not have stay missing, as in the input itself.
+static FILE* positionable_rows(FILE* in, size_t row_area_bytes)
+{
+    if (row_area_bytes == 0 || std::fseek(in, 0, SEEK_CUR) == 0) return in;
+    FILE* copy = anonymous_file();
+    if (copy == nullptr) return nullptr;
+    bool written = std::fseek(copy, VEK_HEADER_BYTES, SEEK_SET) == 0;
+    std::vector<unsigned char> buffer(std::min<size_t>(row_area_bytes, 1 << 16));
+    for (size_t left = row_area_bytes; written && left > 0;) {
+        const size_t got = std::fread(buffer.data(), 1, std::min(left, buffer.size()), in);
+        if (got == 0) break;
+        written = std::fwrite(buffer.data(), 1, got, copy) == got;
+        left -= got;
+    }
+    if (!written || std::fflush(copy) != 0) {
+        std::fclose(copy);
+        return nullptr;
+    }
+    return copy;
 }
 
 int tool_run(int argc, char** argv)
@@ -322,18 +370,23 @@ int tool_run(int argc, char** argv)
     std::unique_ptr<unsigned char[]> block;
     if (block_bytes >= 1 && block_bytes <= VEKTRN_MEMORY_LIMIT)
         block.reset(new (std::nothrow) unsigned char[static_cast<size_t>(block_bytes)]);
-    if (block)
+    FILE* rows = in;
+    if (block) {
         load_picture(in, block.get(), static_cast<size_t>(block_bytes));
-    else
+    } else {
         print_banner(VEKTRN_DISK_MODE);   // a line-put, like the banner
+        rows = positionable_rows(in, block_bytes > 0 ? static_cast<size_t>(block_bytes) : 0);
+        if (rows == nullptr) fail_with_message(TEXT_NO_INPUT);
+    }
 
     FILE* out = create_output(in, names.output);
     write_vek_header(out, size.y, size.x);
     if (block)
         turn_from_memory(block.get(), size, right, out, stdout);
     else
-        turn_from_disk(in, size, right, out, stdout, VEKTRN_DISK_BUFFER);
+        turn_from_disk(rows, size, right, out, stdout, VEKTRN_DISK_BUFFER);
 
+    if (rows != in) std::fclose(rows);
     std::fclose(in);
     return close_output(out);
 }

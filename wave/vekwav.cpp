@@ -164,12 +164,10 @@ struct table {
 
 }  // namespace
 
+// "/" and the switch's letter in either case; its value follows.
 static bool is_letter_switch(const char* arg, char letter)
 {
-    if (arg[0] != '/' || arg[1] == '\0') return false;
-    char c = arg[1];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return c == letter;
+    return arg[0] == '/' && ascii_upper(arg[1]) == letter;
 }
 
 static std::string switch_text(const char* arg)
@@ -248,6 +246,15 @@ static void put_value(table& t, int16_t k)
     if (t.on_line == t.set.per_line) end_table_line(t);
 }
 
+// Unlike the shared usage printing, each string gets a line end.
+static void print_usage_lines(const console_text* usage)
+{
+    for (; !console_text_empty(*usage); ++usage) {
+        put_console_text(*usage, stdout);
+        std::fputc('\n', stdout);
+    }
+}
+
 // 0, or 255 when standard output could not take what was written to it.
 static int stdout_status()
 {
@@ -260,10 +267,7 @@ int tool_run(int argc, char** argv)
     use_failure_kind(VEKWAV_FAILURE);
     put_console_text(VEKWAV_BANNER, stderr);
     if (argc < 2) {
-        for (const console_text* s = VEKWAV_USAGE; !console_text_empty(*s); ++s) {
-            put_console_text(*s, stdout);
-            std::fputc('\n', stdout);
-        }
+        print_usage_lines(VEKWAV_USAGE);
         return 0;
     }
 

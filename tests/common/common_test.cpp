@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "memory_stream.h"
 #include "program_run.h"
 #include "tool_frame.h"
 #include "vek_file.h"
@@ -123,14 +124,10 @@ TEST(RowBytes, RoundsUpToWholeBytes)
 
 TEST(HeaderWrite, IsThirtyTwoBytesSpaceFilled)
 {
-    char* buf = nullptr;
-    size_t len = 0;
-    FILE* f = open_memstream(&buf, &len);
-    write_vek_header(f, 64, 48);
-    ASSERT_EQ(std::fclose(f), 0);
-    EXPECT_EQ(std::string(buf, len), vek_header(64, 48));
-    EXPECT_EQ(len, 32u);
-    std::free(buf);
+    memory_stream out;
+    write_vek_header(out.file(), 64, 48);
+    EXPECT_EQ(std::ferror(out.file()), 0);
+    EXPECT_EQ(out.text(), vek_header(64, 48));
 }
 
 struct name_case {

@@ -32,7 +32,6 @@ TEST(ShortMemory, TheTransformsDoTheSameWorkWithLess)
             } catch (const std::runtime_error&) {
                 continue;   // too little even to start the program
             }
-            if (r.exit_code == 127) continue;
             ASSERT_EQ(r.exit_code, 0) << program << " at " << kib << " KiB: " << r.err;
             EXPECT_EQ(r.out, full.out) << program << " at " << kib << " KiB";
             EXPECT_TRUE(dir.read("OUT.VEK") == expected) << program << " at " << kib << " KiB";

@@ -41,6 +41,84 @@ inline std::string with_word(const std::string& word)
     return h;
 }
 
+// A run on IN.VEK (holding `input`) with `args` that completes: exit code
+// 0, the banner, the input's header echo and `after_echo` on standard
+// output, nothing on standard error, and OUT.VEK holding `output`.
+inline void expect_transform(const std::string& program, const std::string& banner,
+                             const std::vector<std::string>& args, const std::string& input,
+                             const std::string& after_echo, const std::string& output, const std::string& what)
+{
+    scratch_dir dir;
+    dir.write("IN.VEK", input);
+    const run_result r = dir.run(program, args);
+    EXPECT_EQ(r.exit_code, 0) << what;
+    EXPECT_EQ(r.out, banner + input.substr(0, 31) + after_echo) << what;
+    EXPECT_EQ(r.err, "") << what;
+    EXPECT_TRUE(dir.read("OUT.VEK") == output) << what;
+}
+
+// The output file limited to `limit` bytes, and how many progress numbers
+// come before the disk message.
+struct full_disk_case {
+    rlim_t limit;
+    int progress_shown;
+};
+
+// For each limit: the progress up to its number, the program's disk
+// `message` (UTF-8), exit code 1, and no output left; with `whole_output`
+// bytes allowed the run completes.
+inline void expect_full_disk(const std::string& program, const std::string& banner, const std::string& input,
+                             const std::string& message, const std::vector<full_disk_case>& cases,
+                             rlim_t whole_output)
+{
+    scratch_dir dir;
+    dir.write("IN.VEK", input);
+    for (const full_disk_case& c : cases) {
+        run_options limited;
+        limited.file_size_limit = c.limit;
+        const run_result r = dir.run(program, {"IN", "OUT"}, limited);
+        EXPECT_EQ(r.exit_code, 1) << c.limit;
+        EXPECT_EQ(r.out, banner + input.substr(0, 31) + progress(c.progress_shown) + cp932(message)) << c.limit;
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(dir.list(), std::vector<std::string>{"IN.VEK"}) << c.limit;
+    }
+    run_options just_enough;
+    just_enough.file_size_limit = whole_output;
+    const run_result r = dir.run(program, {"IN", "OUT"}, just_enough);
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(dir.read("OUT.VEK").size(), whole_output);
+}
+
+// A picture without rows and a disk that cannot take its header: the
+// header is written only when the file is closed, so the close fails: exit
+// code 255, no message, and the file stays.
+inline void expect_failed_close_keeps_the_output(const std::string& program, const std::string& banner)
+{
+    scratch_dir dir;
+    dir.write("IN.VEK", vek_file(64, 0, ""));
+    run_options limited;
+    limited.file_size_limit = 10;
+    const run_result r = dir.run(program, {"IN", "OUT"}, limited);
+    EXPECT_EQ(r.exit_code, 255);
+    EXPECT_EQ(r.out, banner + echo_of(64, 0));
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(dir.exists("OUT.VEK"));
+}
+
+// The tools that do not report a failed row write: a disk that takes only
+// part of the rows gives every progress number, no message, exit code 255.
+inline void expect_unreported_write_failure(const std::string& program, const std::string& banner)
+{
+    scratch_dir dir;
+    dir.write("IN.VEK", vek_file(64, 100, std::string(800, '\0')));
+    run_options limited;
+    limited.file_size_limit = 100;
+    const run_result r = dir.run(program, {"IN", "OUT"}, limited);
+    EXPECT_EQ(r.exit_code, 255);
+    EXPECT_EQ(r.out, banner + echo_of(64, 100) + progress(100));
+    EXPECT_EQ(r.err, "");
+}
+
 // With fewer arguments than the program needs (0 up to `fewest` - 1): the
 // usage text after the banner, exit code 0, nothing written.
 inline void expect_usage(const std::string& program, const std::string& usage, size_t fewest)
@@ -70,9 +148,12 @@ inline void PrintTo(const failure_case& c, std::ostream* os)
     *os << c.what;
 }
 
-// The failures of the course that the two-file transforms share, in its
-// order, followed by a program's own.
-inline std::vector<failure_case> course_failures(std::vector<failure_case> own)
+// The failures that every transform tool meets in the steps they share
+// (names, input, header, output), in the order of those steps, with
+// `further_args` after the two names (VEKTRN's direction); then a
+// program's own.
+inline std::vector<failure_case> shared_failures(const std::vector<std::string>& further_args,
+                                                 std::vector<failure_case> own)
 {
     std::vector<failure_case> cases = {
         {"same name, no input", {"pic", "PIC.VEK"}, "", "同じ名前では処理できません", false},
@@ -86,6 +167,7 @@ inline std::vector<failure_case> course_failures(std::vector<failure_case> own)
         {"output in a missing folder", {"IN", "NO/OUT"}, vek_file(8, 1, bytes({0})), "出力ﾌｧｲﾙが作れません", true},
         {"output is a folder", {"IN", "DIR"}, vek_file(8, 1, bytes({0})), "出力ﾌｧｲﾙが作れません", true},
     };
+    for (failure_case& c : cases) c.args.insert(c.args.end(), further_args.begin(), further_args.end());
     cases.insert(cases.end(), own.begin(), own.end());
     return cases;
 }

@@ -106,15 +106,10 @@ class VekdownRows : public ::testing::TestWithParam<reduce_case> {};
 TEST_P(VekdownRows, ReduceAsTheExamplesSay)
 {
     const reduce_case& c = GetParam();
-    scratch_dir dir;
-    dir.write("IN.VEK", vek_file(c.x, c.y, c.rows));
     std::vector<std::string> args = {"IN", "OUT"};
     args.insert(args.end(), c.flags.begin(), c.flags.end());
-    const run_result r = dir.run("VEKDOWN", args);
-    EXPECT_EQ(r.exit_code, 0) << c.what;
-    EXPECT_EQ(r.out, BANNER + echo_of(c.x, c.y) + progress(1, c.last_progress)) << c.what;
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(dir.read("OUT.VEK"), vek_header(c.out_x, c.out_y) + c.expected) << c.what;
+    expect_transform("VEKDOWN", BANNER, args, vek_file(c.x, c.y, c.rows), progress(1, c.last_progress),
+                     vek_header(c.out_x, c.out_y) + c.expected, c.what);
 }
 
 // A 16-dot row whose dots 0, 2, 15 are on: with /X the pairs are (off, 0),
@@ -262,38 +257,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Vekdown, AFullDiskIsSeenAtTheRowWhereItHappens)
 {
     // 16 x 10 in, 8 x 5 out: a header of 32 bytes and rows of 1 byte.
-    scratch_dir dir;
-    dir.write("IN.VEK", vek_file(16, 10, random_bytes(20, 3)));
-    struct limit_case {
-        rlim_t limit;
-        int last_progress;
-    };
-    for (const limit_case c : {limit_case{32, 2}, limit_case{34, 6}, limit_case{36, 10}, limit_case{20, 2}}) {
-        run_options limited;
-        limited.file_size_limit = c.limit;
-        const run_result r = dir.run("VEKDOWN", {"IN", "OUT"}, limited);
-        EXPECT_EQ(r.exit_code, 1) << c.limit;
-        EXPECT_EQ(r.out, BANNER + echo_of(16, 10) + progress(1, c.last_progress) + disk_error()) << c.limit;
-        EXPECT_FALSE(dir.exists("OUT.VEK")) << c.limit;
-    }
-    run_options just_enough;
-    just_enough.file_size_limit = 37;
-    const run_result r = dir.run("VEKDOWN", {"IN", "OUT"}, just_enough);
-    EXPECT_EQ(r.exit_code, 0);
-    EXPECT_EQ(dir.read("OUT.VEK").size(), 37u);
+    expect_full_disk("VEKDOWN", BANNER, vek_file(16, 10, random_bytes(20, 3)), "\nﾃﾞｨｽｸｴﾗｰ発生\n",
+                     {{32, 2}, {34, 6}, {36, 10}, {20, 2}}, 37);
 }
 
 TEST(Vekdown, AFailedCloseWithoutRowsEndsWith255AndKeepsTheFile)
 {
-    // No output rows: the header is written only when the file is closed.
-    scratch_dir dir;
-    dir.write("IN.VEK", vek_file(64, 0, ""));
-    run_options limited;
-    limited.file_size_limit = 10;
-    const run_result r = dir.run("VEKDOWN", {"IN", "OUT"}, limited);
-    EXPECT_EQ(r.exit_code, 255);
-    EXPECT_EQ(r.out, BANNER + echo_of(64, 0));
-    EXPECT_TRUE(dir.exists("OUT.VEK"));
+    expect_failed_close_keeps_the_output("VEKDOWN", BANNER);
 }
 
 class VekdownFailures : public ::testing::TestWithParam<failure_case> {};
@@ -307,23 +277,18 @@ const std::string GOOD = vek_file(8, 2, bytes({0x81, 0x18}));
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, VekdownFailures,
-    ::testing::Values(
-        failure_case{"same name before a bad flag", {"pic", "PIC.VEK", "-B"}, "", "同じ名前では処理できません", false},
-        failure_case{"minus instead of slash", {"IN", "OUT", "-B"}, GOOD, "ﾌﾗｸﾞ指定が間違っています", false},
-        failure_case{"two letters", {"IN", "OUT", "/BX"}, GOOD, "ﾌﾗｸﾞ指定が間違っています", false},
-        failure_case{"no slash", {"IN", "OUT", "B"}, GOOD, "ﾌﾗｸﾞ指定が間違っています", false},
-        failure_case{"slash alone", {"IN", "OUT", "/"}, GOOD, "ﾌﾗｸﾞ指定が間違っています", false},
-        failure_case{"bad flag after good ones", {"IN", "OUT", "/B", "/x", "/Z"}, GOOD, "ﾌﾗｸﾞ指定が間違っています", false},
-        failure_case{"empty flag", {"IN", "OUT", ""}, GOOD, "ﾌﾗｸﾞ指定が間違っています", false},
-        failure_case{"bad flag before the input opens", {"NONE", "OUT", "/Q"}, "", "ﾌﾗｸﾞ指定が間違っています", false},
-        failure_case{"same file under two names", {"IN", "./IN"}, GOOD, "同じ名前では処理できません", true},
-        failure_case{"missing input", {"NONE", "OUT"}, "", "入力ﾌｧｲﾙが見つかりません", false},
-        failure_case{"directory as input", {"DIR", "OUT"}, "", "入力ﾌｧｲﾙが見つかりません", false},
-        failure_case{"short header", {"IN", "OUT"}, GOOD.substr(0, 31), "ﾍｯﾀﾞｰﾃﾞｰﾀが読み出せません", false},
-        failure_case{"lower-case word", {"IN", "OUT"}, with_word("vekrasterplane"), "VEKﾌｧｲﾙではありません", false},
-        failure_case{"negative X size", {"IN", "OUT"}, vek_file(-8, 10, ""), "VEKﾌｧｲﾙではありません", true},
-        failure_case{"negative Y size", {"IN", "OUT", "/Y"}, vek_file(8, -1, ""), "VEKﾌｧｲﾙではありません", true},
-        failure_case{"output in a missing folder", {"IN", "NO/OUT"}, GOOD, "出力ﾌｧｲﾙが作れません", true},
-        failure_case{"output is a folder", {"IN", "DIR"}, GOOD, "出力ﾌｧｲﾙが作れません", true}));
+    ::testing::ValuesIn(shared_failures({}, {
+        {"same name before a bad flag", {"pic", "PIC.VEK", "-B"}, "", "同じ名前では処理できません", false},
+        {"minus instead of slash", {"IN", "OUT", "-B"}, GOOD, "ﾌﾗｸﾞ指定が間違っています", false},
+        {"two letters", {"IN", "OUT", "/BX"}, GOOD, "ﾌﾗｸﾞ指定が間違っています", false},
+        {"no slash", {"IN", "OUT", "B"}, GOOD, "ﾌﾗｸﾞ指定が間違っています", false},
+        {"slash alone", {"IN", "OUT", "/"}, GOOD, "ﾌﾗｸﾞ指定が間違っています", false},
+        {"bad flag after good ones", {"IN", "OUT", "/B", "/x", "/Z"}, GOOD, "ﾌﾗｸﾞ指定が間違っています", false},
+        {"empty flag", {"IN", "OUT", ""}, GOOD, "ﾌﾗｸﾞ指定が間違っています", false},
+        {"bad flag before the input opens", {"NONE", "OUT", "/Q"}, "", "ﾌﾗｸﾞ指定が間違っています", false},
+        {"same file under two names, flags", {"IN", "./IN", "/B", "/X", "/Y"}, GOOD, "同じ名前では処理できません", true},
+        {"negative Y size", {"IN", "OUT", "/Y"}, vek_file(8, -1, ""), "VEKﾌｧｲﾙではありません", true},
+        {"output in a missing folder, flags", {"IN", "NO/OUT", "/b"}, GOOD, "出力ﾌｧｲﾙが作れません", true},
+    })));
 
 }  // namespace

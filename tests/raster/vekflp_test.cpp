@@ -64,13 +64,8 @@ class VekflpRows : public ::testing::TestWithParam<mirror_case> {};
 TEST_P(VekflpRows, MirrorsWholeBytes)
 {
     const mirror_case& c = GetParam();
-    scratch_dir dir;
-    dir.write("IN.VEK", vek_file(c.x, c.y, c.rows));
-    const run_result r = dir.run("VEKFLP", {"IN", "OUT"});
-    EXPECT_EQ(r.exit_code, 0) << c.what;
-    EXPECT_EQ(r.out, BANNER + echo_of(c.x, c.y) + progress(c.y)) << c.what;
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(dir.read("OUT.VEK"), vek_header(c.out_x, c.y) + c.expected) << c.what;
+    expect_transform("VEKFLP", BANNER, {"IN", "OUT"}, vek_file(c.x, c.y, c.rows), progress(c.y),
+                     vek_header(c.out_x, c.y) + c.expected, c.what);
     EXPECT_EQ(model_mirror(c.x, c.y, c.rows), c.expected) << c.what;
 }
 
@@ -195,22 +190,20 @@ TEST_P(VekflpFailures, PrintOneMessageAndEndWithOne)
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, VekflpFailures,
-    ::testing::ValuesIn(course_failures({
+    ::testing::ValuesIn(shared_failures({}, {
         {"X size 9993 mirrors to 10000", {"IN", "OUT"}, vek_file(9993, 1, std::string(1250, '\0')), "大きすぎます", true},
         {"X size 9999", {"IN", "OUT"}, vek_file(9999, 3, ""), "大きすぎます", true},
         {"too large before the output test", {"IN", "NO/OUT"}, vek_file(9996, 0, ""), "大きすぎます", true},
     })));
 
+TEST(Vekflp, AFailedCloseWithoutRowsEndsWith255AndKeepsTheFile)
+{
+    expect_failed_close_keeps_the_output("VEKFLP", BANNER);
+}
+
 TEST(Vekflp, AFailedWriteEndsWith255AndNoMessage)
 {
-    scratch_dir dir;
-    dir.write("IN.VEK", vek_file(64, 100, std::string(800, '\0')));
-    run_options limited;
-    limited.file_size_limit = 100;
-    const run_result r = dir.run("VEKFLP", {"IN", "OUT"}, limited);
-    EXPECT_EQ(r.exit_code, 255);
-    EXPECT_EQ(r.out, BANNER + echo_of(64, 100) + progress(100));
-    EXPECT_EQ(r.err, "");
+    expect_unreported_write_failure("VEKFLP", BANNER);
 }
 
 }  // namespace

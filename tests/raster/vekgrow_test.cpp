@@ -62,13 +62,8 @@ class VekgrowRows : public ::testing::TestWithParam<grow_case> {};
 TEST_P(VekgrowRows, DoubleAsTheExamplesSay)
 {
     const grow_case& c = GetParam();
-    scratch_dir dir;
-    dir.write("IN.VEK", vek_file(c.x, c.y, c.rows));
-    const run_result r = dir.run("VEKGROW", {"IN", "OUT", "ignored"});
-    EXPECT_EQ(r.exit_code, 0) << c.what;
-    EXPECT_EQ(r.out, BANNER + echo_of(c.x, c.y) + progress(c.y)) << c.what;
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(dir.read("OUT.VEK"), vek_header(c.out_x, c.out_y) + c.expected) << c.what;
+    expect_transform("VEKGROW", BANNER, {"IN", "OUT", "ignored"}, vek_file(c.x, c.y, c.rows), progress(c.y),
+                     vek_header(c.out_x, c.out_y) + c.expected, c.what);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -139,40 +134,15 @@ TEST(Vekgrow, GrowThenReduceGivesTheRowsBack)
 
 TEST(Vekgrow, AFullDiskIsSeenAtTheRowWhereItHappens)
 {
-    // 16 x 5 in: output rows of 4 bytes, two copies per input row.
-    scratch_dir dir;
-    dir.write("IN.VEK", vek_file(16, 5, random_bytes(10, 5)));
-    struct limit_case {
-        rlim_t limit;
-        int rows_done;   // rows whose two copies were both written
-    };
-    for (const limit_case c : {limit_case{20, 0}, limit_case{32, 0}, limit_case{36, 0}, limit_case{38, 0},
-                               limit_case{40, 1}, limit_case{46, 1}, limit_case{60, 3}, limit_case{71, 4}}) {
-        run_options limited;
-        limited.file_size_limit = c.limit;
-        const run_result r = dir.run("VEKGROW", {"IN", "OUT"}, limited);
-        EXPECT_EQ(r.exit_code, 1) << c.limit;
-        EXPECT_EQ(r.out, BANNER + echo_of(16, 5) + progress(c.rows_done) + cp932("\nﾃﾞｨｽｸがいっぱいです\n")) << c.limit;
-        EXPECT_EQ(r.err, "");
-        EXPECT_EQ(dir.list(), std::vector<std::string>{"IN.VEK"}) << c.limit;
-    }
-    run_options just_enough;
-    just_enough.file_size_limit = 72;
-    const run_result r = dir.run("VEKGROW", {"IN", "OUT"}, just_enough);
-    EXPECT_EQ(r.exit_code, 0);
-    EXPECT_EQ(dir.read("OUT.VEK").size(), 72u);
+    // 16 x 5 in: output rows of 4 bytes, two copies per input row; the
+    // progress shows the rows whose two copies were both written.
+    expect_full_disk("VEKGROW", BANNER, vek_file(16, 5, random_bytes(10, 5)), "\nﾃﾞｨｽｸがいっぱいです\n",
+                     {{20, 0}, {32, 0}, {36, 0}, {38, 0}, {40, 1}, {46, 1}, {60, 3}, {71, 4}}, 72);
 }
 
 TEST(Vekgrow, AFailedCloseWithoutRowsEndsWith255AndKeepsTheFile)
 {
-    scratch_dir dir;
-    dir.write("IN.VEK", vek_file(64, 0, ""));
-    run_options limited;
-    limited.file_size_limit = 10;
-    const run_result r = dir.run("VEKGROW", {"IN", "OUT"}, limited);
-    EXPECT_EQ(r.exit_code, 255);
-    EXPECT_EQ(r.out, BANNER + echo_of(64, 0));
-    EXPECT_TRUE(dir.exists("OUT.VEK"));
+    expect_failed_close_keeps_the_output("VEKGROW", BANNER);
 }
 
 class VekgrowFailures : public ::testing::TestWithParam<failure_case> {};
@@ -182,23 +152,14 @@ TEST_P(VekgrowFailures, PrintOneMessageAndEndWithOne)
     expect_failure("VEKGROW", BANNER, GetParam());
 }
 
-const std::string GOOD = vek_file(8, 2, bytes({0x81, 0x18}));
-
 INSTANTIATE_TEST_SUITE_P(
     Failures, VekgrowFailures,
-    ::testing::Values(
-        failure_case{"same name, no input", {"pic", "PIC.VEK"}, "", "同じ名前では処理できません", false},
-        failure_case{"same file under two names", {"IN", "./IN"}, GOOD, "同じ名前では処理できません", true},
-        failure_case{"missing input", {"NONE", "OUT"}, "", "入力ﾌｧｲﾙが見つかりません", false},
-        failure_case{"directory as input", {"DIR", "OUT"}, "", "入力ﾌｧｲﾙが見つかりません", false},
-        failure_case{"short header", {"IN", "OUT"}, GOOD.substr(0, 31), "ﾍｯﾀﾞｰﾃﾞｰﾀが読み出せません", false},
-        failure_case{"lower-case word", {"IN", "OUT"}, with_word("vekrasterplane"), "VEKﾌｧｲﾙではありません", false},
-        failure_case{"negative size", {"IN", "OUT"}, vek_file(8, -3, ""), "VEKﾌｧｲﾙではありません", true},
-        failure_case{"X size too large", {"IN", "OUT"}, vek_file(4993, 1, std::string(625, '\0')), "大きすぎます", true},
-        failure_case{"Y size too large", {"IN", "OUT"}, vek_file(1, 4993, std::string(4993, '\0')), "大きすぎます", true},
-        failure_case{"largest sizes", {"IN", "OUT"}, vek_file(9999, 9999, ""), "大きすぎます", true},
-        failure_case{"too large before the output", {"IN", "NO/OUT"}, vek_file(5000, 1, ""), "大きすぎます", true},
-        failure_case{"output in a missing folder", {"IN", "NO/OUT"}, GOOD, "出力ﾌｧｲﾙが作れません", true},
-        failure_case{"output is a folder", {"IN", "DIR"}, GOOD, "出力ﾌｧｲﾙが作れません", true}));
+    ::testing::ValuesIn(shared_failures({}, {
+        {"negative Y size", {"IN", "OUT"}, vek_file(8, -3, ""), "VEKﾌｧｲﾙではありません", true},
+        {"X size too large", {"IN", "OUT"}, vek_file(4993, 1, std::string(625, '\0')), "大きすぎます", true},
+        {"Y size too large", {"IN", "OUT"}, vek_file(1, 4993, std::string(4993, '\0')), "大きすぎます", true},
+        {"largest sizes", {"IN", "OUT"}, vek_file(9999, 9999, ""), "大きすぎます", true},
+        {"too large before the output", {"IN", "NO/OUT"}, vek_file(5000, 1, ""), "大きすぎます", true},
+    })));
 
 }  // namespace

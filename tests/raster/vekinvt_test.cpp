@@ -56,13 +56,8 @@ class VekinvtRows : public ::testing::TestWithParam<invert_case> {};
 TEST_P(VekinvtRows, InvertsEveryDotAndClearsTheSpareBits)
 {
     const invert_case& c = GetParam();
-    scratch_dir dir;
-    dir.write("IN.VEK", vek_file(c.x, c.y, c.rows));
-    const run_result r = dir.run("VEKINVT", {"IN", "OUT"});
-    EXPECT_EQ(r.exit_code, 0) << c.what;
-    EXPECT_EQ(r.out, BANNER + echo_of(c.x, c.y) + progress(c.y)) << c.what;
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(dir.read("OUT.VEK"), vek_header(c.x, c.y) + c.expected) << c.what;
+    expect_transform("VEKINVT", BANNER, {"IN", "OUT"}, vek_file(c.x, c.y, c.rows), progress(c.y),
+                     vek_header(c.x, c.y) + c.expected, c.what);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -140,7 +135,7 @@ TEST_P(VekinvtFailures, PrintOneMessageAndEndWithOne)
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, VekinvtFailures,
-    ::testing::ValuesIn(course_failures({})));
+    ::testing::ValuesIn(shared_failures({}, {})));
 
 TEST(Vekinvt, FourSpacesInsteadOfFiveIsNotAVekFile)
 {
@@ -152,16 +147,14 @@ TEST(Vekinvt, FourSpacesInsteadOfFiveIsNotAVekFile)
     EXPECT_EQ(r.out, BANNER + cp932("VEKﾌｧｲﾙではありません\n"));
 }
 
+TEST(Vekinvt, AFailedCloseWithoutRowsEndsWith255AndKeepsTheFile)
+{
+    expect_failed_close_keeps_the_output("VEKINVT", BANNER);
+}
+
 TEST(Vekinvt, AFailedWriteEndsWith255AndNoMessage)
 {
-    scratch_dir dir;
-    dir.write("IN.VEK", vek_file(64, 100, std::string(800, '\0')));
-    run_options limited;
-    limited.file_size_limit = 100;
-    const run_result r = dir.run("VEKINVT", {"IN", "OUT"}, limited);
-    EXPECT_EQ(r.exit_code, 255);
-    EXPECT_EQ(r.out, BANNER + echo_of(64, 100) + progress(100));
-    EXPECT_EQ(r.err, "");
+    expect_unreported_write_failure("VEKINVT", BANNER);
 }
 
 }  // namespace

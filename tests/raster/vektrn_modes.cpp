@@ -4,43 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "memory_stream.h"
 #include "program_run.h"
 #include "vek_file.h"
 #include "vektrn.h"
 #include "vektrn_model.h"
 
 namespace {
-
-// A stream into memory; `text()` closes it and gives what was written.
-class memory_stream {
-public:
-    memory_stream() : file_(open_memstream(&data_, &size_)) {}
-    ~memory_stream()
-    {
-        if (file_ != nullptr) std::fclose(file_);
-        std::free(data_);
-    }
-    memory_stream(const memory_stream&) = delete;
-    memory_stream& operator=(const memory_stream&) = delete;
-
-    FILE* get() const { return file_; }
-    std::string text()
-    {
-        std::fclose(file_);
-        file_ = nullptr;
-        return std::string(data_, size_);
-    }
-
-private:
-    char* data_ = nullptr;
-    size_t size_ = 0;
-    FILE* file_;
-};
 
 struct picture {
     int x, y;
@@ -58,8 +32,8 @@ turn_result turn_in_memory(const std::string& file, const picture& p, bool right
     load_picture(in, block.data(), block_bytes);
     std::fclose(in);
     memory_stream out, console;
-    turn_from_memory(block.data(), vek_size{static_cast<int16_t>(p.x), static_cast<int16_t>(p.y)}, right, out.get(),
-                     console.get());
+    turn_from_memory(block.data(), vek_size{static_cast<int16_t>(p.x), static_cast<int16_t>(p.y)}, right, out.file(),
+                     console.file());
     return {out.text(), console.text()};
 }
 
@@ -71,17 +45,17 @@ turn_result turn_on_disk(const std::string& file, const picture& p, bool right, 
     EXPECT_NE(in, nullptr);
     std::fseek(in, 5, SEEK_SET);
     memory_stream out, console;
-    turn_from_disk(in, vek_size{static_cast<int16_t>(p.x), static_cast<int16_t>(p.y)}, right, out.get(),
-                   console.get(), buffer_bytes);
+    turn_from_disk(in, vek_size{static_cast<int16_t>(p.x), static_cast<int16_t>(p.y)}, right, out.file(),
+                   console.file(), buffer_bytes);
     std::fclose(in);
     return {out.text(), console.text()};
 }
 
 // Buffers from one byte (one byte column per pass, one row per read) to the
 // program's own.
-const size_t BUFFERS[] = {1, 3000, 20000, 100000, VEKTRN_DISK_BUFFER};
+const std::vector<size_t> BUFFERS = {1, 3000, 20000, 100000, VEKTRN_DISK_BUFFER};
 
-void expect_modes_agree(const picture& p)
+void expect_modes_agree(const picture& p, const std::vector<size_t>& buffers = BUFFERS)
 {
     scratch_dir dir;
     dir.write("P.VEK", vek_file(p.x, p.y, p.rows));
@@ -91,7 +65,7 @@ void expect_modes_agree(const picture& p)
         const turn_result memory = turn_in_memory(file, p, right);
         EXPECT_TRUE(memory.rows == model.rows) << p.x << " x " << p.y << (right ? " R" : " L") << " memory";
         EXPECT_EQ(memory.progress, model.progress);
-        for (const size_t buffer : BUFFERS) {
+        for (const size_t buffer : buffers) {
             const turn_result disk = turn_on_disk(file, p, right, buffer);
             EXPECT_TRUE(disk.rows == memory.rows) << p.x << " x " << p.y << (right ? " R" : " L") << " buffer " << buffer;
             EXPECT_EQ(disk.progress, memory.progress) << buffer;
@@ -135,21 +109,7 @@ TEST(VektrnModes, GiveTheSameBytesOnALargePicture)
 {
     // A block of 1,249,875 bytes: above memory mode's limit, turned here in
     // memory anyway, and in disk mode in one pass and in several.
-    const picture p{9999, 1000, random_bytes(1250u * 999u + 3u, 77)};
-    scratch_dir dir;
-    dir.write("P.VEK", vek_file(p.x, p.y, p.rows));
-    const std::string file = dir.file("P.VEK");
-    for (const bool right : {true, false}) {
-        const turn_result model = model_turn(p.x, p.y, p.rows, right);
-        const turn_result memory = turn_in_memory(file, p, right);
-        EXPECT_TRUE(memory.rows == model.rows) << (right ? "R" : "L");
-        EXPECT_EQ(memory.progress, model.progress);
-        for (const size_t buffer : {size_t{300000}, VEKTRN_DISK_BUFFER}) {
-            const turn_result disk = turn_on_disk(file, p, right, buffer);
-            EXPECT_TRUE(disk.rows == memory.rows) << (right ? "R" : "L") << " buffer " << buffer;
-            EXPECT_EQ(disk.progress, memory.progress);
-        }
-    }
+    expect_modes_agree({9999, 1000, random_bytes(1250u * 999u + 3u, 77)}, {300000, VEKTRN_DISK_BUFFER});
 }
 
 TEST(VektrnModes, PicturesWithoutDotsWriteNoRows)

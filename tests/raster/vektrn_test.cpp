@@ -1,6 +1,13 @@
 // VEKTRN as a user runs it: console texts, exit codes and output bytes.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -49,13 +56,8 @@ class VektrnRows : public ::testing::TestWithParam<turn_case> {};
 TEST_P(VektrnRows, TurnsAQuarterTurn)
 {
     const turn_case& c = GetParam();
-    scratch_dir dir;
-    dir.write("IN.VEK", vek_file(c.x, c.y, c.rows));
-    const run_result r = dir.run("VEKTRN", {"IN", "OUT", c.direction});
-    EXPECT_EQ(r.exit_code, 0) << c.what;
-    EXPECT_EQ(r.out, BANNER + echo_of(c.x, c.y) + (c.disk ? DISK_MODE : "") + c.progress) << c.what;
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(dir.read("OUT.VEK"), vek_header(c.y, c.x) + c.expected) << c.what;
+    expect_transform("VEKTRN", BANNER, {"IN", "OUT", c.direction}, vek_file(c.x, c.y, c.rows),
+                     (c.disk ? DISK_MODE : "") + c.progress, vek_header(c.y, c.x) + c.expected, c.what);
     const bool right = c.direction == "R" || c.direction == "r";
     const turn_result model = model_turn(c.x, c.y, c.rows, right);
     EXPECT_EQ(model.rows, c.expected) << c.what;
@@ -135,18 +137,14 @@ TEST_P(VektrnFailures, PrintOneMessageAndEndWithOne)
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, VektrnFailures,
-    ::testing::Values(
-        failure_case{"same name, no input", {"pic", "PIC.VEK", "R"}, "", "同じ名前では処理できません", false},
-        failure_case{"same file under two names", {"IN", "./IN", "R"}, vek_file(8, 1, bytes({1})), "同じ名前では処理できません", true},
-        failure_case{"same file, disk mode", {"IN", "./IN", "L"}, vek_file(0, 1, ""), "同じ名前では処理できません", true, DISK_MODE},
-        failure_case{"missing input", {"NONE", "OUT", "R"}, "", "入力ﾌｧｲﾙが見つかりません", false},
-        failure_case{"directory as input", {"DIR", "OUT", "R"}, "", "入力ﾌｧｲﾙが見つかりません", false},
-        failure_case{"short header", {"IN", "OUT", "R"}, vek_header(8, 1).substr(0, 31), "ﾍｯﾀﾞｰﾃﾞｰﾀが読み出せません", false},
-        failure_case{"lower-case word", {"IN", "OUT", "L"}, with_word("vekrasterplane"), "VEKﾌｧｲﾙではありません", false},
-        failure_case{"negative size", {"IN", "OUT", "R"}, vek_file(8, -10, ""), "VEKﾌｧｲﾙではありません", true},
-        failure_case{"output in a missing folder", {"IN", "NO/OUT", "R"}, vek_file(8, 1, bytes({0})), "出力ﾌｧｲﾙが作れません", true},
-        failure_case{"output is a folder", {"IN", "DIR", "L"}, vek_file(8, 1, bytes({0})), "出力ﾌｧｲﾙが作れません", true},
-        failure_case{"output not created, disk mode", {"IN", "NO/OUT", "R"}, vek_file(5, 0, ""), "出力ﾌｧｲﾙが作れません", true, DISK_MODE}));
+    ::testing::ValuesIn(shared_failures({"R"}, {
+        {"same file, disk mode", {"IN", "./IN", "L"}, vek_file(0, 1, ""), "同じ名前では処理できません", true, DISK_MODE},
+        {"same name, to the left", {"pic", "PIC.VEK", "L"}, "", "同じ名前では処理できません", false},
+        {"lower-case word, to the left", {"IN", "OUT", "L"}, with_word("vekrasterplane"), "VEKﾌｧｲﾙではありません", false},
+        {"negative Y size", {"IN", "OUT", "R"}, vek_file(8, -10, ""), "VEKﾌｧｲﾙではありません", true},
+        {"output is a folder, to the left", {"IN", "DIR", "L"}, vek_file(8, 1, bytes({0})), "出力ﾌｧｲﾙが作れません", true},
+        {"output not created, disk mode", {"IN", "NO/OUT", "R"}, vek_file(5, 0, ""), "出力ﾌｧｲﾙが作れません", true, DISK_MODE},
+    })));
 
 // Memory mode holds blocks of 1 to 1,048,560 bytes; above that the rows are
 // gathered from the file. Both give what the literal turn gives.
@@ -204,7 +202,7 @@ TEST(Vektrn, ShortMemoryFallsBackToDiskMode)
         } catch (const std::runtime_error&) {
             continue;   // too little even to start the program
         }
-        if (r.exit_code == 127 || r.exit_code == 1) continue;
+        if (r.exit_code == 1) continue;
         ASSERT_EQ(r.exit_code, 0) << kib << " KiB: " << r.err;
         const bool disk = r.out.find(DISK_MODE) != std::string::npos;
         EXPECT_EQ(r.out, BANNER + echo_of(x, y) + (disk ? DISK_MODE : "") + model.progress) << kib << " KiB";
@@ -300,6 +298,118 @@ TEST(Vektrn, AFailedWriteEndsWith255AndNoMessage)
         EXPECT_EQ(r.exit_code, 255);
         EXPECT_EQ(r.out, BANNER + echo_of(c.x, c.y) + c.disk + model_turn(c.x, c.y, rows, false).progress);
         EXPECT_EQ(r.err, "");
+    }
+}
+
+// A FIFO in a directory, fed by a writer process for as long as a reader
+// takes its bytes.
+class fifo_feed {
+public:
+    fifo_feed(const std::string& path, const std::string& data)
+    {
+        if (mkfifo(path.c_str(), 0600) != 0) throw std::runtime_error("mkfifo " + path);
+        writer_ = fork();
+        if (writer_ < 0) throw std::runtime_error("fork");
+        if (writer_ == 0) {
+            signal(SIGPIPE, SIG_DFL);
+            const int fd = open(path.c_str(), O_WRONLY);
+            for (size_t done = 0; fd >= 0 && done < data.size();) {
+                const ssize_t n = write(fd, data.data() + done, data.size() - done);
+                if (n <= 0) break;
+                done += static_cast<size_t>(n);
+            }
+            _exit(0);
+        }
+    }
+    // A writer whose reader never came, or went early, is stopped.
+    ~fifo_feed()
+    {
+        kill(writer_, SIGKILL);
+        waitpid(writer_, nullptr, 0);
+    }
+    fifo_feed(const fifo_feed&) = delete;
+    fifo_feed& operator=(const fifo_feed&) = delete;
+
+private:
+    pid_t writer_ = -1;
+};
+
+struct pipe_case {
+    const char* what;
+    std::string input;   // the bytes the FIFO delivers
+    const char* direction;
+};
+
+void PrintTo(const pipe_case& c, std::ostream* os) { *os << c.what; }
+
+class VektrnFromAPipe : public ::testing::TestWithParam<pipe_case> {};
+
+TEST_P(VektrnFromAPipe, TurnsAsFromARegularFileWithTheSameBytes)
+{
+    const pipe_case& c = GetParam();
+    scratch_dir file_dir, pipe_dir;
+    file_dir.write("IN.VEK", c.input);
+    const run_result expected = file_dir.run("VEKTRN", {"IN", "OUT", c.direction});
+
+    pipe_dir.make_dir("TMP");
+    run_options options;
+    options.environment = {"TMPDIR=" + pipe_dir.file("TMP")};
+    run_result r;
+    {
+        fifo_feed feed(pipe_dir.file("IN.VEK"), c.input);
+        r = pipe_dir.run("VEKTRN", {"IN", "OUT", c.direction}, options);
+    }
+    EXPECT_EQ(r.exit_code, expected.exit_code);
+    EXPECT_EQ(r.out, expected.out);
+    EXPECT_EQ(r.err, expected.err);
+    EXPECT_EQ(pipe_dir.exists("OUT.VEK"), file_dir.exists("OUT.VEK"));
+    if (file_dir.exists("OUT.VEK")) {
+        EXPECT_TRUE(pipe_dir.read("OUT.VEK") == file_dir.read("OUT.VEK"));
+    }
+    // The copy has no name and leaves nothing behind.
+    EXPECT_EQ(pipe_dir.list(), (std::vector<std::string>{"IN.VEK", "OUT.VEK", "TMP"}));
+}
+
+// 8160 x 1029: 1,049,580 bytes of rows, just above what memory mode holds.
+const std::string DISK_PICTURE = vek_file(8160, 1029, random_bytes(1049580u, 41));
+
+INSTANTIATE_TEST_SUITE_P(
+    Pipe, VektrnFromAPipe,
+    ::testing::Values(
+        pipe_case{"disk mode to the right", DISK_PICTURE, "R"},
+        pipe_case{"disk mode to the left", DISK_PICTURE, "L"},
+        pipe_case{"disk mode, bytes after the picture", DISK_PICTURE + std::string(70000, 'x'), "R"},
+        pipe_case{"disk mode, input ends early", DISK_PICTURE.substr(0, 600000), "L"},
+        pipe_case{"disk mode, header only", vek_header(8160, 1029), "R"},
+        pipe_case{"disk mode, no rows", vek_file(12, 0, ""), "L"},
+        pipe_case{"memory mode", vek_file(100, 70, random_picture(100, 70, 42)), "R"},
+        pipe_case{"memory mode, input ends early", vek_file(100, 70, random_bytes(300, 43)), "L"}));
+
+TEST(Vektrn, APipeThatCannotBeCopiedCountsAsNoInput)
+{
+    // The copy is made once disk mode is chosen, before the output exists:
+    // in a missing folder, or beyond what the disk takes.
+    struct copy_case {
+        const char* what;
+        const char* temporary;   // TMPDIR, in the scratch directory
+        rlim_t file_size_limit;
+    };
+    for (const copy_case& c : {copy_case{"missing folder", "NONE", RLIM_INFINITY},
+                               copy_case{"disk full", "TMP", 500000}}) {
+        scratch_dir dir;
+        dir.make_dir("TMP");
+        run_options options;
+        options.environment = {"TMPDIR=" + dir.file(c.temporary)};
+        options.file_size_limit = c.file_size_limit;
+        run_result r;
+        {
+            fifo_feed feed(dir.file("IN.VEK"), DISK_PICTURE);
+            r = dir.run("VEKTRN", {"IN", "OUT", "R"}, options);
+        }
+        EXPECT_EQ(r.exit_code, 1) << c.what;
+        EXPECT_EQ(r.out, BANNER + echo_of(8160, 1029) + DISK_MODE + cp932("入力ﾌｧｲﾙが見つかりません\n")) << c.what;
+        EXPECT_EQ(r.err, "") << c.what;
+        EXPECT_EQ(dir.list(), (std::vector<std::string>{"IN.VEK", "TMP"})) << c.what;
     }
 }
 

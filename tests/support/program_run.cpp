@@ -60,7 +60,14 @@ run_result run_program(const std::string& program, const std::vector<std::string
         dup2(in_fd, 0);
         dup2(out_pipe[1], 1);
         dup2(options.merge_streams ? out_pipe[1] : err_pipe[1], 2);
+        close(in_fd);
+        for (const int fd : options.closed_descriptors) close(fd);
         if (chdir(cwd.c_str()) != 0) _exit(126);
+        for (const std::string& setting : options.environment) {
+            const size_t eq = setting.find('=');
+            if (eq == std::string::npos || setenv(setting.substr(0, eq).c_str(), setting.c_str() + eq + 1, 1) != 0)
+                _exit(126);
+        }
         signal(SIGXFSZ, SIG_IGN);
         signal(SIGPIPE, SIG_DFL);
         if (options.file_size_limit != RLIM_INFINITY) {

@@ -19,6 +19,11 @@ struct run_options {
     rlim_t file_size_limit = RLIM_INFINITY;  // RLIMIT_FSIZE; SIGXFSZ is ignored
     rlim_t address_space_limit = RLIM_INFINITY;  // RLIMIT_AS: memory running short
     bool merge_streams = false;   // standard error into standard output, in order
+    // Descriptors (of 0, 1 and 2) that the program starts with closed, as
+    // after `<&-`, `>&-` or `2>&-`; what it writes there is not captured.
+    std::vector<int> closed_descriptors = {};
+    // Variables set for the program, as "NAME=value".
+    std::vector<std::string> environment = {};
     int timeout_seconds = 120;
 };
 
