@@ -2,6 +2,8 @@
 // the body of a part, dot for dot as rows of "#" and ".", and is appended to
 // a source file for COMPOSER. A picture too large for one part is cut into
 // bands of 120 x 120 dots, each a part with a numbered name.
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -41,12 +43,12 @@ uint16_t orcad_grid_units(uint16_t n)
 
 const dot_table DOTS = make_dot_table('#', '.');
 
+// Decided by existence, not by whether the file can be read: a library the
+// user may append to but not read is no new file either.
 bool is_new_file(const std::string& name)
 {
-    FILE* probe = std::fopen(name.c_str(), "r");
-    if (probe == nullptr) return true;
-    std::fclose(probe);
-    return false;
+    struct stat st;
+    return stat(name.c_str(), &st) != 0;
 }
 
 void write_orcad_ruler(library_text& out, uint16_t a, uint16_t b)

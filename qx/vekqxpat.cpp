@@ -3,7 +3,9 @@
 // uses it; both are appended to a source file for QXLIBMKR. A picture too
 // large for one pattern is cut into bands of 200 x 150 dots, each written
 // as records of their own with numbered names.
+#include <fcntl.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -38,12 +40,18 @@ uint16_t grid_units(uint16_t n)
 const dot_table DOTS = make_dot_table('*', '.');
 
 // Appending: an existing file is opened for update and written from its
-// end, over a final 0x1A end-of-file mark when it has one; a missing one is
-// created.
+// end, over a final 0x1A end-of-file mark when it has one. Only a file that
+// does not exist is created: one that cannot be opened for update (say, it
+// may be written but not read) is refused as it stands, never emptied.
 FILE* open_for_append(const std::string& name)
 {
-    FILE* f = std::fopen(name.c_str(), "r+b");
-    if (f == nullptr) return std::fopen(name.c_str(), "wb");
+    const int fd = open(name.c_str(), O_RDWR | O_CREAT, 0666);
+    if (fd < 0) return nullptr;
+    FILE* f = fdopen(fd, "r+b");
+    if (f == nullptr) {
+        close(fd);
+        return nullptr;
+    }
     std::fseek(f, 0, SEEK_END);
     if (ftello(f) > 0) {
         std::fseek(f, -1, SEEK_END);

@@ -288,4 +288,20 @@ TEST(Veksym, SizeThatDoesNotConvertIsNoPicture)
     EXPECT_EQ(dir.read("IN.SRC"), NEW_FILE_BLOCK + "\r\n");
 }
 
+// A library the user may write but not read exists all the same: the parts
+// are appended to it without a second new-file block.
+TEST(Veksym, LibraryThatCannotBeReadGetsNoNewFileBlock)
+{
+    const std::optional<ordinary_user> user = find_ordinary_user();
+    if (!user) GTEST_SKIP() << "running as root, and there is no user \"nobody\" to run the program as";
+    scratch_dir dir;
+    dir.write("P.VEK", three_dot_picture());
+    dir.write("LIB.SRC", "OLD\r\n");
+    chmod(dir.file("LIB.SRC").c_str(), 0222);
+    const run_result r = run_as_user(*user, "VEKSYM", {"P", "LIB"}, dir);
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, BANNER + "P : X=1 Y=1\n");
+    EXPECT_EQ(dir.read("LIB.SRC"), "OLD\r\n" + VEKSYM_GENERATOR.three_dots("P"));
+}
+
 }  // namespace

@@ -402,4 +402,27 @@ TEST(Vekqxpat, SizeThatDoesNotConvertIsZero)
     EXPECT_EQ(dir.read("IN.SRC"), run_comment(" IN") + model_run("", 0, 0, "IN", "IN").file);
 }
 
+// A library the user may not both read and write (say, write but not read)
+// is refused as it stands: it is neither emptied nor written to.
+TEST(Vekqxpat, LibraryThatCannotBeUpdatedIsLeftAsItIs)
+{
+    const std::optional<ordinary_user> user = find_ordinary_user();
+    if (!user) GTEST_SKIP() << "running as root, and there is no user \"nobody\" to run the program as";
+    for (const mode_t mode : {0222, 0444}) {
+        scratch_dir dir;
+        dir.write("P.VEK", three_dot_picture());
+        dir.write("LIB.SRC", "OLD\r\n\x1a");
+        chmod(dir.file("LIB.SRC").c_str(), mode);
+        const run_result r = run_as_user(*user, "VEKQXPAT", {"P", "LIB"}, dir);
+        EXPECT_EQ(r.exit_code, 1) << mode;
+        EXPECT_EQ(r.out, BANNER + message("出力ﾌｧｲﾙが作れません")) << mode;
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(dir.read("LIB.SRC"), "OLD\r\n\x1a") << mode;
+        struct stat st;
+        ASSERT_EQ(stat(dir.file("LIB.SRC").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, mode);
+        EXPECT_EQ(dir.list(), (std::vector<std::string>{"LIB.SRC", "P.VEK"}));
+    }
+}
+
 }  // namespace
