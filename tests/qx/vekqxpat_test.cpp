@@ -159,18 +159,34 @@ TEST(Vekqxpat, SixtyFourByFortyEightIsOnePieceFilledOut)
     EXPECT_EQ(dir.list(), (std::vector<std::string>{"LOGO.VEK", "PARTS.SRC"}));
 }
 
-TEST(Vekqxpat, OneRowOfThreeDots)
+const std::string RULER_3 = "       {00000000001}\r\n       {01234567890}\r\n";
+
+std::string rows_of_no_dots(int last)
 {
+    std::string rows;
+    for (int n = 0; n <= last; ++n) rows += row_number(n) + ".\r\n";
+    return rows;
+}
+
+struct small_case {
+    const char* what;
+    std::string picture;   // P.VEK
+    std::string rows;      // the pattern rows of the one piece, 1 x 1 units
+};
+
+void PrintTo(const small_case& c, std::ostream* os) { *os << c.what; }
+
+class VekqxpatSmall : public ::testing::TestWithParam<small_case> {};
+
+TEST_P(VekqxpatSmall, IsOnePieceOfOneUnit)
+{
+    const small_case& c = GetParam();
     scratch_dir dir;
-    dir.write("P.VEK", vek_file(3, 1, bytes({0xBF})));   // spare bits set: not dots
+    dir.write("P.VEK", c.picture);
     const run_result r = dir.run("VEKQXPAT", {"P"});
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.out, BANNER + "P : X=1 Y=1\n");
-    EXPECT_EQ(dir.read("P.SRC"), run_comment(" P") +
-                                     "#PTN    P 1 1\r\n"
-                                     "       {00000000001}\r\n"
-                                     "       {01234567890}\r\n"
-                                     "{  0}   *.*........\r\n"
+    EXPECT_EQ(dir.read("P.SRC"), run_comment(" P") + "#PTN    P 1 1\r\n" + RULER_3 + c.rows +
                                      "#PTNEND\r\n\r\n"
                                      "#DEF    P\r\n"
                                      "        1 1 1\r\n"
@@ -179,40 +195,15 @@ TEST(Vekqxpat, OneRowOfThreeDots)
                                      "#DEFEND\r\n\r\n");
 }
 
-TEST(Vekqxpat, NoDotsAtAll)
-{
-    // 0 x 0: one unit each way, a ruler over columns 0 to 10 and the one
-    // filler row 0 of a single dot.
-    scratch_dir dir;
-    dir.write("Z.VEK", vek_header(0, 0));
-    const run_result r = dir.run("VEKQXPAT", {"Z"});
-    EXPECT_EQ(r.exit_code, 0);
-    EXPECT_EQ(r.out, BANNER + "Z : X=1 Y=1\n");
-    EXPECT_EQ(dir.read("Z.SRC"), run_comment(" Z") +
-                                     "#PTN    Z 1 1\r\n"
-                                     "       {00000000001}\r\n"
-                                     "       {01234567890}\r\n"
-                                     "{  0}   .\r\n"
-                                     "#PTNEND\r\n\r\n"
-                                     "#DEF    Z\r\n"
-                                     "        1 1 1\r\n"
-                                     "        REF -\r\n"
-                                     "        PTN Z\r\n"
-                                     "#DEFEND\r\n\r\n");
-}
-
-TEST(Vekqxpat, RowsOfNoDotsAreReadInFull)
-{
-    scratch_dir dir;
-    dir.write("Z.VEK", vek_header(0, 3));
-    const run_result r = dir.run("VEKQXPAT", {"Z"});
-    EXPECT_EQ(r.exit_code, 0);
-    EXPECT_EQ(r.out, BANNER + "Z : X=1 Y=1\n");
-    std::string rows;
-    for (int n = 0; n <= 10; ++n) rows += row_number(n) + ".\r\n";
-    EXPECT_EQ(dir.read("Z.SRC"), run_comment(" Z") + "#PTN    Z 1 1\r\n       {00000000001}\r\n       {01234567890}\r\n" +
-                                     rows + "#PTNEND\r\n\r\n#DEF    Z\r\n        1 1 1\r\n        REF -\r\n        PTN Z\r\n#DEFEND\r\n\r\n");
-}
+INSTANTIATE_TEST_SUITE_P(
+    Pictures, VekqxpatSmall,
+    ::testing::Values(small_case{"one row of three dots, spare bits set", vek_file(3, 1, bytes({0xBF})),
+                                 "{  0}   *.*........\r\n"},
+                      // 0 x 0: a ruler over columns 0 to 10 and the one filler
+                      // row 0 of a single dot.
+                      small_case{"no dots at all", vek_header(0, 0), "{  0}   .\r\n"},
+                      // Rows of no dots are read in full by reading nothing.
+                      small_case{"rows of no dots", vek_header(0, 3), rows_of_no_dots(10)}));
 
 INSTANTIATE_TEST_SUITE_P(
     Cutting, PartSourceSizes,
@@ -378,8 +369,6 @@ TEST(Vekqxpat, CutPiecesShortenTheNamesToTwelveAndSix)
     EXPECT_NE(text.find("#DEF    ABCDEFGHIJKL_21\r\n        1 1 1\r\n        REF -\r\n        PTN PATTER21\r\n"),
               std::string::npos);
 }
-
-const std::string RULER_3 = "       {00000000001}\r\n       {01234567890}\r\n";
 
 // The row-number comment is already written when the row turns out short.
 INSTANTIATE_TEST_SUITE_P(
