@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "part_source_cases.h"
 #include "program_run.h"
 
 namespace {
@@ -13,23 +14,11 @@ namespace {
 const std::string BANNER = "* VEK to SRC file converter     (1992-06-13) Morvo\n";
 const std::string NEW_FILE_BLOCK = "\r\nPREFIX\r\nEND\r\n\r\n";
 
-std::string message(const char* utf8)
-{
-    return cp932(utf8) + "\n";
-}
-
 std::string format(const char* f, int a, int b = 0)
 {
     char buf[64];
     std::snprintf(buf, sizeof buf, f, a, b);
     return buf;
-}
-
-bool dot_on(const std::string& rows, int x_size, int row, int column)
-{
-    const size_t rb = static_cast<size_t>(vek_row_bytes_of(x_size));
-    const unsigned char byte = static_cast<unsigned char>(rows[static_cast<size_t>(row) * rb + static_cast<size_t>(column / 8)]);
-    return (byte & (0x80 >> (column % 8))) != 0;
 }
 
 int grid(int dots)
@@ -60,11 +49,6 @@ std::string model_part(const std::string& rows, int x_size, const std::string& n
     return s;
 }
 
-struct expected_run {
-    std::string console;   // after the banner
-    std::string file;      // what the run appends, CR LF form
-};
-
 expected_run model_run(const std::string& rows, int x, int y, const std::string& name)
 {
     expected_run e;
@@ -87,35 +71,35 @@ expected_run model_run(const std::string& rows, int x, int y, const std::string&
     return e;
 }
 
-TEST(Veksym, NoArgumentPrintsTheUsage)
+const std::string USAGE = cp932(
+    "\nVEKﾌｧｲﾙを元にして,OrCAD用ﾊﾟｰﾂﾗｲﾌﾞﾗﾘのｿｰｽﾌｧｲﾙを作成します.\n\n"
+    "A>VEKSYM A:VEKFILE B:OUTFILE PARTS_NAME\n"
+    "  ====== ========= --------- ----------\n"
+    "    [1]     [2]       [3]        [4]\n\n"
+    "1:このﾌﾟﾛｸﾞﾗﾑの名前.\n"
+    "2:入力ﾌｧｲﾙ名. (ﾌｧｲﾙﾀｲﾌﾟ= .VEK)\n"
+    "3:出力ﾌｧｲﾙ名. (ﾌｧｲﾙﾀｲﾌﾟ= .SRC)\n"
+    "4:作成ﾊﾟｰﾂ名.\n"
+    "･[3],[4]省略時は入力ﾌｧｲﾙ名を用います.\n"
+    "･作成するﾊﾟｰﾂﾃﾞｰﾀは,出力ﾌｧｲﾙに追加書き込みします.\n"
+    "･OrCADに付属のCOMPOSERを使ってﾗｲﾌﾞﾗﾘ化してください.\n"
+    "･ﾊﾟｰﾂﾗｲﾌﾞﾗﾘの最大ｻｲｽﾞは16384ﾄﾞｯﾄです.(正方形なら縦横128x128ﾄﾞｯﾄ)\n"
+    "･これより大きいものは,ﾊﾟｰﾂを分割してﾗｲﾌﾞﾗﾘ化します.\n"
+    "･ﾊﾟｰﾂ描画のためのﾍﾞｸﾄﾙ化は行っていません. このためLIBEDIT(OrCAD付属)"
+    "を\n 使っての作図操作はできません.\n"
+    "\n\x1b[5;7;21;m"
+    " 元となるｸﾞﾗﾌｨｯｸﾃﾞｰﾀの著作権を侵害しないよう,"
+    "くれぐれも注意してください. \n"
+    "\x1b[;m\n");
+
+std::string veksym_opening(const std::vector<std::string>&, bool new_file)
 {
-    const std::string usage = BANNER + cp932(
-        "\nVEKﾌｧｲﾙを元にして,OrCAD用ﾊﾟｰﾂﾗｲﾌﾞﾗﾘのｿｰｽﾌｧｲﾙを作成します.\n\n"
-        "A>VEKSYM A:VEKFILE B:OUTFILE PARTS_NAME\n"
-        "  ====== ========= --------- ----------\n"
-        "    [1]     [2]       [3]        [4]\n\n"
-        "1:このﾌﾟﾛｸﾞﾗﾑの名前.\n"
-        "2:入力ﾌｧｲﾙ名. (ﾌｧｲﾙﾀｲﾌﾟ= .VEK)\n"
-        "3:出力ﾌｧｲﾙ名. (ﾌｧｲﾙﾀｲﾌﾟ= .SRC)\n"
-        "4:作成ﾊﾟｰﾂ名.\n"
-        "･[3],[4]省略時は入力ﾌｧｲﾙ名を用います.\n"
-        "･作成するﾊﾟｰﾂﾃﾞｰﾀは,出力ﾌｧｲﾙに追加書き込みします.\n"
-        "･OrCADに付属のCOMPOSERを使ってﾗｲﾌﾞﾗﾘ化してください.\n"
-        "･ﾊﾟｰﾂﾗｲﾌﾞﾗﾘの最大ｻｲｽﾞは16384ﾄﾞｯﾄです.(正方形なら縦横128x128ﾄﾞｯﾄ)\n"
-        "･これより大きいものは,ﾊﾟｰﾂを分割してﾗｲﾌﾞﾗﾘ化します.\n"
-        "･ﾊﾟｰﾂ描画のためのﾍﾞｸﾄﾙ化は行っていません. このためLIBEDIT(OrCAD付属)"
-        "を\n 使っての作図操作はできません.\n"
-        "\n\x1b[5;7;21;m"
-        " 元となるｸﾞﾗﾌｨｯｸﾃﾞｰﾀの著作権を侵害しないよう,"
-        "くれぐれも注意してください. \n"
-        "\x1b[;m\n");
-    scratch_dir dir;
-    const run_result r = dir.run("VEKSYM", {});
-    EXPECT_EQ(r.exit_code, 0);
-    EXPECT_EQ(r.out, usage);
-    EXPECT_EQ(r.err, "");
-    EXPECT_TRUE(dir.list().empty());
+    return new_file ? NEW_FILE_BLOCK : "";
 }
+
+const part_generator VEKSYM_GENERATOR{"VEKSYM", BANNER, USAGE, veksym_opening, model_run};
+
+PART_SOURCE_CASES(Veksym, VEKSYM_GENERATOR);
 
 TEST(Veksym, SmallPictureIsOnePartInANewFile)
 {
@@ -156,31 +140,6 @@ TEST(Veksym, OneDotWidePicture)
                                      "\r\n");
 }
 
-struct size_case {
-    int x, y;
-    std::vector<std::string> console;   // expected console lines
-};
-
-void PrintTo(const size_case& c, std::ostream* os) { *os << c.x << " x " << c.y; }
-
-class VeksymSizes : public ::testing::TestWithParam<size_case> {};
-
-// Where a picture is cut, the pieces, their order and their grid sizes; and
-// every byte of the output against the line-by-line model.
-TEST_P(VeksymSizes, WritesThePartsInOrder)
-{
-    const size_case& c = GetParam();
-    scratch_dir dir;
-    const std::string rows = random_picture(c.x, c.y, static_cast<uint32_t>(c.x * 31 + c.y));
-    dir.write("PIC.VEK", vek_file(c.x, c.y, rows));
-    const run_result r = dir.run("VEKSYM", {"PIC", "OUT", "pt"});
-    EXPECT_EQ(r.exit_code, 0);
-    EXPECT_EQ(console_lines(r.out, BANNER), c.console);
-    const expected_run e = model_run(rows, c.x, c.y, "PT");
-    EXPECT_EQ(r.out, BANNER + e.console);
-    EXPECT_EQ(dir.read("OUT.SRC"), NEW_FILE_BLOCK + e.file);
-}
-
 // 1622 x 1: thirteen bands of 120 dots, then one of 62 (X=7).
 std::vector<std::string> pieces_of_one_row()
 {
@@ -190,22 +149,22 @@ std::vector<std::string> pieces_of_one_row()
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cutting, VeksymSizes,
-    ::testing::Values(size_case{120, 120, {"PT : X=12 Y=12"}},
-                      size_case{128, 128, {"PT_11 : X=12 Y=12", "PT_12 : X=12 Y=1", "PT_21 : X=1 Y=12", "PT_22 : X=1 Y=1"}},
-                      size_case{1621, 1, {"PT : X=162 Y=1"}},
-                      size_case{1622, 1, pieces_of_one_row()},
-                      size_case{130, 125, {"PT_11 : X=12 Y=12", "PT_12 : X=12 Y=1", "PT_21 : X=1 Y=12", "PT_22 : X=1 Y=1"}},
-                      size_case{2, 11, {"PT : X=1 Y=1"}},
-                      size_case{11, 12, {"PT : X=1 Y=2"}},
-                      size_case{162, 10, {"PT : X=17 Y=1"}},   // 17 x 1 = 17
-                      size_case{13, 1100, {"PT_11 : X=2 Y=12", "PT_12 : X=2 Y=12", "PT_13 : X=2 Y=12",
+    Cutting, PartSourceSizes,
+    ::testing::Combine(::testing::Values(&VEKSYM_GENERATOR), ::testing::Values(part_size_case{120, 120, {"PT : X=12 Y=12"}},
+                      part_size_case{128, 128, {"PT_11 : X=12 Y=12", "PT_12 : X=12 Y=1", "PT_21 : X=1 Y=12", "PT_22 : X=1 Y=1"}},
+                      part_size_case{1621, 1, {"PT : X=162 Y=1"}},
+                      part_size_case{1622, 1, pieces_of_one_row()},
+                      part_size_case{130, 125, {"PT_11 : X=12 Y=12", "PT_12 : X=12 Y=1", "PT_21 : X=1 Y=12", "PT_22 : X=1 Y=1"}},
+                      part_size_case{2, 11, {"PT : X=1 Y=1"}},
+                      part_size_case{11, 12, {"PT : X=1 Y=2"}},
+                      part_size_case{162, 10, {"PT : X=17 Y=1"}},   // 17 x 1 = 17
+                      part_size_case{13, 1100, {"PT_11 : X=2 Y=12", "PT_12 : X=2 Y=12", "PT_13 : X=2 Y=12",
                                            "PT_14 : X=2 Y=12", "PT_15 : X=2 Y=12", "PT_16 : X=2 Y=12",
                                            "PT_17 : X=2 Y=12", "PT_18 : X=2 Y=12", "PT_19 : X=2 Y=12",
                                            "PT_110 : X=2 Y=2"}},
-                      size_case{0, 5, {}},
-                      size_case{5, 0, {}},
-                      size_case{0, 0, {}}));
+                      part_size_case{0, 5, {}},
+                      part_size_case{5, 0, {}},
+                      part_size_case{0, 0, {}})));
 
 TEST(Veksym, PieceFarRightHasAllThreeRulerLines)
 {
@@ -235,12 +194,7 @@ TEST(Veksym, ElevenBandsEachWayGiveTheSameSuffixTwice)
 {
     scratch_dir dir;
     dir.write("B.VEK", vek_file(1201, 1201, random_picture(1201, 1201, 7)));
-    const run_result r = dir.run("VEKSYM", {"B"});
-    EXPECT_EQ(r.exit_code, 0);
-    const std::vector<std::string> lines = console_lines(r.out, BANNER);
-    ASSERT_EQ(lines.size(), 121u);
-    EXPECT_EQ(lines[10], "B_111 : X=12 Y=1");    // column 1, row 11
-    EXPECT_EQ(lines[110], "B_111 : X=1 Y=12");   // column 11, row 1
+    expect_suffix_111_twice(dir.run("VEKSYM", {"B"}), VEKSYM_GENERATOR, "B_111 : X=12 Y=1", "B_111 : X=1 Y=12");
     const std::string text = dir.read("B.SRC");
     size_t first = text.find("'B_111'");
     ASSERT_NE(first, std::string::npos);
@@ -277,40 +231,15 @@ TEST(Veksym, EmptyExistingFileGetsNoNewFileBlock)
     EXPECT_EQ(dir.read("P.SRC"), "\r\n'P'\r\n   1   1   0\r\n    {012}\r\n{  0}#.#\r\n\r\n");
 }
 
-struct name_case {
-    std::vector<std::string> args;
-    std::string input, output, part;
-};
-
-void PrintTo(const name_case& c, std::ostream* os) { *os << c.input << " " << c.output; }
-
-class VeksymNames : public ::testing::TestWithParam<name_case> {};
-
-TEST_P(VeksymNames, AppendsTheTypesAndUpperCasesThePartName)
-{
-    const name_case& c = GetParam();
-    scratch_dir dir;
-    dir.write(c.input, vek_file(3, 1, bytes({0xA0})));
-    const run_result r = dir.run("VEKSYM", c.args);
-    EXPECT_EQ(r.exit_code, 0);
-    EXPECT_EQ(r.out, BANNER + c.part + " : X=1 Y=1\n");
-    EXPECT_EQ(dir.read(c.output), NEW_FILE_BLOCK + crlf("\n'" + c.part + "'\n   1   1   0\n    {012}\n{  0}#.#\n\n"));
-    EXPECT_EQ(dir.list().size(), 2u);
-}
-
+// The part name is every argument's own: the fourth and later are ignored,
+// and no length limit applies.
 INSTANTIATE_TEST_SUITE_P(
-    Arguments, VeksymNames,
-    ::testing::Values(name_case{{"a:logo"}, "a:logo.VEK", "a:logo.SRC", "A:LOGO"},
-                      name_case{{"a:logo", "parts"}, "a:logo.VEK", "parts.SRC", "A:LOGO"},
-                      name_case{{"a:logo", "parts", "cap"}, "a:logo.VEK", "parts.SRC", "CAP"},
-                      name_case{{"a:logo", "parts", "cap", "more", "args"}, "a:logo.VEK", "parts.SRC", "CAP"},
-                      name_case{{"PIC.VEK"}, "PIC.VEK.VEK", "PIC.VEK.SRC", "PIC.VEK"},
-                      name_case{{"pic", "pic.src", "Mixed_09z{"}, "pic.VEK", "pic.src.SRC", "MIXED_09Z{"},
-                      // Byte by byte: the second byte of a two-byte character
-                      // (0x83 0x61) is upper-cased as well.
-                      name_case{{"p", "o", "\x83\x61x"}, "p.VEK", "o.SRC", "\x83\x41X"},
-                      // No length limit on a name.
-                      name_case{{"p", "o", std::string(300, 'n')}, "p.VEK", "o.SRC", std::string(300, 'N')}));
+    VeksymArguments, PartSourceNames,
+    ::testing::Combine(::testing::Values(&VEKSYM_GENERATOR),
+                       ::testing::Values(part_name_case{{"a:logo", "parts", "cap", "more", "args"}, "a:logo.VEK",
+                                                        "parts.SRC", "CAP"},
+                                         part_name_case{{"p", "o", std::string(300, 'n')}, "p.VEK", "o.SRC",
+                                                        std::string(300, 'N')})));
 
 TEST(Veksym, ALineFeedInTheNameBecomesCrLfInTheFile)
 {
@@ -322,64 +251,17 @@ TEST(Veksym, ALineFeedInTheNameBecomesCrLfInTheFile)
     EXPECT_EQ(dir.read("o.SRC"), NEW_FILE_BLOCK + "\r\n'A\r\nB'\r\n   1   1   0\r\n    {012}\r\n{  0}#.#\r\n\r\n");
 }
 
-struct failure_case {
-    const char* what;
-    std::string input;        // bytes of IN.VEK, or none when empty and !make_input
-    bool make_input;
-    std::string text;         // expected message (UTF-8)
-    std::string file;         // expected OUT.SRC (new file)
-};
-
-void PrintTo(const failure_case& c, std::ostream* os) { *os << c.what; }
-
-class VeksymFailures : public ::testing::TestWithParam<failure_case> {};
-
-TEST_P(VeksymFailures, PrintsOneMessageAndKeepsWhatWasWritten)
-{
-    const failure_case& c = GetParam();
-    scratch_dir dir;
-    if (c.make_input) dir.write("IN.VEK", c.input);
-    const run_result r = dir.run("VEKSYM", {"IN", "OUT"});
-    EXPECT_EQ(r.exit_code, 1);
-    EXPECT_EQ(console_lines(r.out, BANNER).back(), cp932(c.text)) << r.out;
-    EXPECT_EQ(r.err, "");
-    if (c.make_input) {
-        EXPECT_EQ(dir.read("OUT.SRC"), c.file);
-    } else {
-        EXPECT_FALSE(dir.exists("OUT.SRC"));
-    }
-}
-
-std::string header_with(int offset, char byte)
-{
-    std::string h = vek_header(8, 1);
-    h[static_cast<size_t>(offset)] = byte;
-    return h + bytes({0xFF});
-}
-
+// The row-number comment is already written when the row turns out short.
 INSTANTIATE_TEST_SUITE_P(
-    Messages, VeksymFailures,
-    ::testing::Values(
-        failure_case{"no input", "", false, "入力ﾌｧｲﾙが見つかりません", ""},
-        failure_case{"empty input", "", true, "ﾍｯﾀﾞｰﾃﾞｰﾀが読み出せません", NEW_FILE_BLOCK},
-        failure_case{"31 header bytes", vek_header(8, 1).substr(0, 31), true, "ﾍｯﾀﾞｰﾃﾞｰﾀが読み出せません",
-                     NEW_FILE_BLOCK},
-        failure_case{"byte 31 is not 0x1A", header_with(31, '\0'), true, "ﾍｯﾀﾞｰﾃﾞｰﾀの文字が異なります",
-                     NEW_FILE_BLOCK},
-        failure_case{"word in lower case", header_with(10, 'v'), true, "ﾍｯﾀﾞｰﾃﾞｰﾀの文字が異なります",
-                     NEW_FILE_BLOCK},
-        failure_case{"byte 9 is not a blank", header_with(9, '_'), true, "ﾍｯﾀﾞｰﾃﾞｰﾀの文字が異なります",
-                     NEW_FILE_BLOCK},
-        failure_case{"negative X size", "  -8x  10" + vek_header(8, 1).substr(9), true,
-                     "ﾍｯﾀﾞｰﾃﾞｰﾀの文字が異なります", NEW_FILE_BLOCK},
-        failure_case{"negative Y size", "   8x -10" + vek_header(8, 1).substr(9), true,
-                     "ﾍｯﾀﾞｰﾃﾞｰﾀの文字が異なります", NEW_FILE_BLOCK},
-        // The row-number comment is already written when the row turns out short.
-        failure_case{"no rows", vek_header(3, 2), true, "ﾃﾞｰﾀが読み出せません",
-                     NEW_FILE_BLOCK + "\r\n'IN'\r\n   1   1   0\r\n    {012}\r\n{  0}"},
-        failure_case{"second row short", vek_file(12, 2, bytes({0xFF, 0xF0, 0x00})), true, "ﾃﾞｰﾀが読み出せません",
-                     NEW_FILE_BLOCK + "\r\n'IN'\r\n   2   1   0\r\n    {000000000011}\r\n    {012345678901}\r\n"
-                                      "{  0}############\r\n{  1}"}));
+    VeksymRows, PartSourceFailures,
+    ::testing::Combine(
+        ::testing::Values(&VEKSYM_GENERATOR),
+        ::testing::Values(part_failure_case{"no rows", vek_header(3, 2), true, "ﾃﾞｰﾀが読み出せません", "IN : X=1 Y=1\n",
+                                            "\r\n'IN'\r\n   1   1   0\r\n    {012}\r\n{  0}"},
+                          part_failure_case{"second row short", vek_file(12, 2, bytes({0xFF, 0xF0, 0x00})), true,
+                                            "ﾃﾞｰﾀが読み出せません", "IN : X=2 Y=1\n",
+                                            "\r\n'IN'\r\n   2   1   0\r\n    {000000000011}\r\n    {012345678901}\r\n"
+                                            "{  0}############\r\n{  1}"})));
 
 TEST(Veksym, ShortRowInALaterBandKeepsTheEarlierPieces)
 {
@@ -406,41 +288,20 @@ TEST(Veksym, SizeThatDoesNotConvertIsNoPicture)
     EXPECT_EQ(dir.read("IN.SRC"), NEW_FILE_BLOCK + "\r\n");
 }
 
-TEST(Veksym, OutputThatCannotBeMade)
+// A library the user may write but not read exists all the same: the parts
+// are appended to it without a second new-file block.
+TEST(Veksym, LibraryThatCannotBeReadGetsNoNewFileBlock)
 {
+    const std::optional<ordinary_user> user = find_ordinary_user();
+    if (!user) GTEST_SKIP() << "running as root, and there is no user \"nobody\" to run the program as";
     scratch_dir dir;
-    dir.write("IN.VEK", vek_file(8, 1, bytes({0xFF})));
-    dir.make_dir("D.SRC");
-    for (const std::string out : {"missing/OUT", "D"}) {
-        const run_result r = dir.run("VEKSYM", {"IN", out});
-        EXPECT_EQ(r.exit_code, 1) << out;
-        EXPECT_EQ(r.out, BANNER + message("出力ﾌｧｲﾙが作れません")) << out;
-    }
-    // The input is looked for first.
-    const run_result r = dir.run("VEKSYM", {"NONE", "missing/OUT"});
-    EXPECT_EQ(r.out, BANNER + message("入力ﾌｧｲﾙが見つかりません"));
-    EXPECT_EQ(dir.list(), (std::vector<std::string>{"D.SRC", "IN.VEK"}));
-}
-
-TEST(Veksym, InputThatIsADirectoryIsNotFound)
-{
-    scratch_dir dir;
-    dir.make_dir("IN.VEK");
-    const run_result r = dir.run("VEKSYM", {"IN"});
-    EXPECT_EQ(r.exit_code, 1);
-    EXPECT_EQ(r.out, BANNER + message("入力ﾌｧｲﾙが見つかりません"));
-}
-
-TEST(Veksym, FailedWriteGivesExitCode255)
-{
-    scratch_dir dir;
-    dir.write("IN.VEK", vek_file(120, 120, random_picture(120, 120, 5)));
-    run_options limit;
-    limit.file_size_limit = 1000;
-    const run_result r = dir.run("VEKSYM", {"IN"}, limit);
-    EXPECT_EQ(r.exit_code, 255);
-    EXPECT_EQ(r.out, BANNER + "IN : X=12 Y=12\n");
-    EXPECT_EQ(dir.read("IN.SRC").size(), 1000u);
+    dir.write("P.VEK", three_dot_picture());
+    dir.write("LIB.SRC", "OLD\r\n");
+    chmod(dir.file("LIB.SRC").c_str(), 0222);
+    const run_result r = run_as_user(*user, "VEKSYM", {"P", "LIB"}, dir);
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, BANNER + "P : X=1 Y=1\n");
+    EXPECT_EQ(dir.read("LIB.SRC"), "OLD\r\n" + VEKSYM_GENERATOR.three_dots("P"));
 }
 
 }  // namespace

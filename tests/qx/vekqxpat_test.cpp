@@ -7,16 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "part_source_cases.h"
 #include "program_run.h"
 
 namespace {
 
 const std::string BANNER = "* VEK to QX SRC file converter     (1995-05-16) Morvo\n";
-
-std::string message(const char* utf8)
-{
-    return cp932(utf8) + "\n";
-}
 
 std::string run_comment(const std::string& tail)
 {
@@ -28,13 +24,6 @@ std::string row_number(int n)
     char buf[32];
     std::snprintf(buf, sizeof buf, "{%3d}   ", n);
     return buf;
-}
-
-bool dot_on(const std::string& rows, int x_size, int row, int column)
-{
-    const size_t rb = static_cast<size_t>(vek_row_bytes_of(x_size));
-    const unsigned char byte = static_cast<unsigned char>(rows[static_cast<size_t>(row) * rb + static_cast<size_t>(column / 8)]);
-    return (byte & (0x80 >> (column % 8))) != 0;
 }
 
 int grid(int dots)
@@ -84,11 +73,6 @@ std::string model_piece(const std::string& rows, int x_size, const std::string& 
     return s;
 }
 
-struct expected_run {
-    std::string console;   // after the banner
-    std::string file;      // after the run comment
-};
-
 expected_run model_run(const std::string& rows, int x, int y, const std::string& part, const std::string& pattern)
 {
     expected_run e;
@@ -113,35 +97,42 @@ expected_run model_run(const std::string& rows, int x, int y, const std::string&
     return e;
 }
 
-TEST(Vekqxpat, NoArgumentPrintsTheUsage)
+const std::string USAGE = cp932(
+    "VEKﾌｧｲﾙを元にして,ＱＸ用ﾊﾟｰﾂﾗｲﾌﾞﾗﾘのｿｰｽﾌｧｲﾙを作成します.\n"
+    "  A>VEKQXPAT A:VEKFILE B:OUTFILE PARTS_NAME PTN_NAME\n"
+    "    ======== ========= --------- ---------- --------\n"
+    "      [1]       [2]       [3]        [4]       [5]\n"
+    "1:このﾌﾟﾛｸﾞﾗﾑの名前.\n"
+    "2:入力ﾌｧｲﾙ名. (ﾌｧｲﾙﾀｲﾌﾟ= .VEK)\n"
+    "3:出力ﾌｧｲﾙ名. (ﾌｧｲﾙﾀｲﾌﾟ= .SRC) (入力,出力ともﾌｧｲﾙﾀｲﾌﾟは付加しないでください)\n"
+    "4:作成ﾊﾟｰﾂ名.\n5:ｸﾞﾗﾌｨｯｸﾊﾟﾀｰﾝ名. (ﾊﾟｰﾂ名とｸﾞﾗﾌｨｯｸﾊﾟﾀｰﾝ名の文字数に注意してください)\n"
+    "･[3],[4],[5]省略時は入力ﾌｧｲﾙ名を用います.\n"
+    "･作成するﾊﾟｰﾂﾃﾞｰﾀは,出力ﾌｧｲﾙに追加書き込みします.\n"
+    "･QXに付属のQXLIBMKRを使ってﾗｲﾌﾞﾗﾘ化してください.\n"
+    "･ﾊﾟｰﾂﾗｲﾌﾞﾗﾘの最大Xｻｲｽﾞは20です.  そして,Yｻｲｽﾞの最大を15として,\n"
+    " これより大きいものは,ﾊﾟｰﾂを分割してﾗｲﾌﾞﾗﾘ化します.\n"
+    "･ﾊﾟｰﾂﾈｰﾑは最大15文字です.(非分割時) 分割時はその前半の12文字を使い,連番号を\n"
+    " 付加します. ｸﾞﾗﾌｨｯｸﾊﾟﾀｰﾝ名称は最大8文字です. 分割時は最大6文字となります.\n"
+    "\n\x1b[5;7;21;m"
+    " 元となるｸﾞﾗﾌｨｯｸﾃﾞｰﾀの著作権を侵害しないよう,"
+    "くれぐれも注意してください. \n"
+    "\x1b[;m\n");
+
+std::string vekqxpat_opening(const std::vector<std::string>& args, bool)
 {
-    const std::string usage = BANNER + cp932(
-        "VEKﾌｧｲﾙを元にして,ＱＸ用ﾊﾟｰﾂﾗｲﾌﾞﾗﾘのｿｰｽﾌｧｲﾙを作成します.\n"
-        "  A>VEKQXPAT A:VEKFILE B:OUTFILE PARTS_NAME PTN_NAME\n"
-        "    ======== ========= --------- ---------- --------\n"
-        "      [1]       [2]       [3]        [4]       [5]\n"
-        "1:このﾌﾟﾛｸﾞﾗﾑの名前.\n"
-        "2:入力ﾌｧｲﾙ名. (ﾌｧｲﾙﾀｲﾌﾟ= .VEK)\n"
-        "3:出力ﾌｧｲﾙ名. (ﾌｧｲﾙﾀｲﾌﾟ= .SRC) (入力,出力ともﾌｧｲﾙﾀｲﾌﾟは付加しないでください)\n"
-        "4:作成ﾊﾟｰﾂ名.\n5:ｸﾞﾗﾌｨｯｸﾊﾟﾀｰﾝ名. (ﾊﾟｰﾂ名とｸﾞﾗﾌｨｯｸﾊﾟﾀｰﾝ名の文字数に注意してください)\n"
-        "･[3],[4],[5]省略時は入力ﾌｧｲﾙ名を用います.\n"
-        "･作成するﾊﾟｰﾂﾃﾞｰﾀは,出力ﾌｧｲﾙに追加書き込みします.\n"
-        "･QXに付属のQXLIBMKRを使ってﾗｲﾌﾞﾗﾘ化してください.\n"
-        "･ﾊﾟｰﾂﾗｲﾌﾞﾗﾘの最大Xｻｲｽﾞは20です.  そして,Yｻｲｽﾞの最大を15として,\n"
-        " これより大きいものは,ﾊﾟｰﾂを分割してﾗｲﾌﾞﾗﾘ化します.\n"
-        "･ﾊﾟｰﾂﾈｰﾑは最大15文字です.(非分割時) 分割時はその前半の12文字を使い,連番号を\n"
-        " 付加します. ｸﾞﾗﾌｨｯｸﾊﾟﾀｰﾝ名称は最大8文字です. 分割時は最大6文字となります.\n"
-        "\n\x1b[5;7;21;m"
-        " 元となるｸﾞﾗﾌｨｯｸﾃﾞｰﾀの著作権を侵害しないよう,"
-        "くれぐれも注意してください. \n"
-        "\x1b[;m\n");
-    scratch_dir dir;
-    const run_result r = dir.run("VEKQXPAT", {});
-    EXPECT_EQ(r.exit_code, 0);
-    EXPECT_EQ(r.out, usage);
-    EXPECT_EQ(r.err, "");
-    EXPECT_TRUE(dir.list().empty());
+    std::string tail;
+    for (const auto& a : args) tail += " " + a;
+    return run_comment(tail);
 }
+
+expected_run vekqxpat_model(const std::string& rows, int x, int y, const std::string& part)
+{
+    return model_run(rows, x, y, part, part);
+}
+
+const part_generator VEKQXPAT_GENERATOR{"VEKQXPAT", BANNER, USAGE, vekqxpat_opening, vekqxpat_model};
+
+PART_SOURCE_CASES(Vekqxpat, VEKQXPAT_GENERATOR);
 
 TEST(Vekqxpat, SixtyFourByFortyEightIsOnePieceFilledOut)
 {
@@ -168,18 +159,34 @@ TEST(Vekqxpat, SixtyFourByFortyEightIsOnePieceFilledOut)
     EXPECT_EQ(dir.list(), (std::vector<std::string>{"LOGO.VEK", "PARTS.SRC"}));
 }
 
-TEST(Vekqxpat, OneRowOfThreeDots)
+const std::string RULER_3 = "       {00000000001}\r\n       {01234567890}\r\n";
+
+std::string rows_of_no_dots(int last)
 {
+    std::string rows;
+    for (int n = 0; n <= last; ++n) rows += row_number(n) + ".\r\n";
+    return rows;
+}
+
+struct small_case {
+    const char* what;
+    std::string picture;   // P.VEK
+    std::string rows;      // the pattern rows of the one piece, 1 x 1 units
+};
+
+void PrintTo(const small_case& c, std::ostream* os) { *os << c.what; }
+
+class VekqxpatSmall : public ::testing::TestWithParam<small_case> {};
+
+TEST_P(VekqxpatSmall, IsOnePieceOfOneUnit)
+{
+    const small_case& c = GetParam();
     scratch_dir dir;
-    dir.write("P.VEK", vek_file(3, 1, bytes({0xBF})));   // spare bits set: not dots
+    dir.write("P.VEK", c.picture);
     const run_result r = dir.run("VEKQXPAT", {"P"});
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.out, BANNER + "P : X=1 Y=1\n");
-    EXPECT_EQ(dir.read("P.SRC"), run_comment(" P") +
-                                     "#PTN    P 1 1\r\n"
-                                     "       {00000000001}\r\n"
-                                     "       {01234567890}\r\n"
-                                     "{  0}   *.*........\r\n"
+    EXPECT_EQ(dir.read("P.SRC"), run_comment(" P") + "#PTN    P 1 1\r\n" + RULER_3 + c.rows +
                                      "#PTNEND\r\n\r\n"
                                      "#DEF    P\r\n"
                                      "        1 1 1\r\n"
@@ -188,88 +195,38 @@ TEST(Vekqxpat, OneRowOfThreeDots)
                                      "#DEFEND\r\n\r\n");
 }
 
-TEST(Vekqxpat, NoDotsAtAll)
-{
-    // 0 x 0: one unit each way, a ruler over columns 0 to 10 and the one
-    // filler row 0 of a single dot.
-    scratch_dir dir;
-    dir.write("Z.VEK", vek_header(0, 0));
-    const run_result r = dir.run("VEKQXPAT", {"Z"});
-    EXPECT_EQ(r.exit_code, 0);
-    EXPECT_EQ(r.out, BANNER + "Z : X=1 Y=1\n");
-    EXPECT_EQ(dir.read("Z.SRC"), run_comment(" Z") +
-                                     "#PTN    Z 1 1\r\n"
-                                     "       {00000000001}\r\n"
-                                     "       {01234567890}\r\n"
-                                     "{  0}   .\r\n"
-                                     "#PTNEND\r\n\r\n"
-                                     "#DEF    Z\r\n"
-                                     "        1 1 1\r\n"
-                                     "        REF -\r\n"
-                                     "        PTN Z\r\n"
-                                     "#DEFEND\r\n\r\n");
-}
-
-TEST(Vekqxpat, RowsOfNoDotsAreReadInFull)
-{
-    scratch_dir dir;
-    dir.write("Z.VEK", vek_header(0, 3));
-    const run_result r = dir.run("VEKQXPAT", {"Z"});
-    EXPECT_EQ(r.exit_code, 0);
-    EXPECT_EQ(r.out, BANNER + "Z : X=1 Y=1\n");
-    std::string rows;
-    for (int n = 0; n <= 10; ++n) rows += row_number(n) + ".\r\n";
-    EXPECT_EQ(dir.read("Z.SRC"), run_comment(" Z") + "#PTN    Z 1 1\r\n       {00000000001}\r\n       {01234567890}\r\n" +
-                                     rows + "#PTNEND\r\n\r\n#DEF    Z\r\n        1 1 1\r\n        REF -\r\n        PTN Z\r\n#DEFEND\r\n\r\n");
-}
-
-struct size_case {
-    int x, y;
-    std::vector<std::string> console;   // expected console lines
-};
-
-void PrintTo(const size_case& c, std::ostream* os) { *os << c.x << " x " << c.y; }
-
-class VekqxpatSizes : public ::testing::TestWithParam<size_case> {};
-
-// Where a picture is cut, the pieces, their order and their grid sizes; and
-// every byte of the output against the model.
-TEST_P(VekqxpatSizes, WritesThePiecesInOrder)
-{
-    const size_case& c = GetParam();
-    scratch_dir dir;
-    const std::string rows = random_picture(c.x, c.y, static_cast<uint32_t>(c.x * 17 + c.y));
-    dir.write("PIC.VEK", vek_file(c.x, c.y, rows));
-    const run_result r = dir.run("VEKQXPAT", {"PIC", "OUT", "pt"});
-    EXPECT_EQ(r.exit_code, 0);
-    EXPECT_EQ(console_lines(r.out, BANNER), c.console);
-    const expected_run e = model_run(rows, c.x, c.y, "PT", "PT");
-    EXPECT_EQ(r.out, BANNER + e.console);
-    EXPECT_EQ(dir.read("OUT.SRC"), run_comment(" PIC OUT pt") + e.file);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Pictures, VekqxpatSmall,
+    ::testing::Values(small_case{"one row of three dots, spare bits set", vek_file(3, 1, bytes({0xBF})),
+                                 "{  0}   *.*........\r\n"},
+                      // 0 x 0: a ruler over columns 0 to 10 and the one filler
+                      // row 0 of a single dot.
+                      small_case{"no dots at all", vek_header(0, 0), "{  0}   .\r\n"},
+                      // Rows of no dots are read in full by reading nothing.
+                      small_case{"rows of no dots", vek_header(0, 3), rows_of_no_dots(10)}));
 
 INSTANTIATE_TEST_SUITE_P(
-    Cutting, VekqxpatSizes,
-    ::testing::Values(size_case{64, 48, {"PT : X=7 Y=5"}},
-                      size_case{201, 151, {"PT : X=20 Y=15"}},
-                      size_case{202, 10, {"PT_11 : X=20 Y=1", "PT_21 : X=1 Y=1"}},
-                      size_case{100, 400, {"PT_11 : X=10 Y=15", "PT_12 : X=10 Y=15", "PT_13 : X=10 Y=10"}},
-                      size_case{1, 1, {"PT : X=1 Y=1"}},
-                      size_case{1, 7, {"PT : X=1 Y=1"}},
-                      size_case{7, 1, {"PT : X=1 Y=1"}},
-                      size_case{2, 2, {"PT : X=1 Y=1"}},
-                      size_case{12, 12, {"PT : X=2 Y=2"}},
-                      size_case{11, 3001, {"PT : X=1 Y=300"}},
-                      size_case{31, 1001, {"PT : X=3 Y=100"}},   // 300 square units
-                      size_case{31, 1002, {"PT_11 : X=3 Y=15", "PT_12 : X=3 Y=15", "PT_13 : X=3 Y=15",
+    Cutting, PartSourceSizes,
+    ::testing::Combine(::testing::Values(&VEKQXPAT_GENERATOR), ::testing::Values(part_size_case{64, 48, {"PT : X=7 Y=5"}},
+                      part_size_case{201, 151, {"PT : X=20 Y=15"}},
+                      part_size_case{202, 10, {"PT_11 : X=20 Y=1", "PT_21 : X=1 Y=1"}},
+                      part_size_case{100, 400, {"PT_11 : X=10 Y=15", "PT_12 : X=10 Y=15", "PT_13 : X=10 Y=10"}},
+                      part_size_case{1, 1, {"PT : X=1 Y=1"}},
+                      part_size_case{1, 7, {"PT : X=1 Y=1"}},
+                      part_size_case{7, 1, {"PT : X=1 Y=1"}},
+                      part_size_case{2, 2, {"PT : X=1 Y=1"}},
+                      part_size_case{12, 12, {"PT : X=2 Y=2"}},
+                      part_size_case{11, 3001, {"PT : X=1 Y=300"}},
+                      part_size_case{31, 1001, {"PT : X=3 Y=100"}},   // 300 square units
+                      part_size_case{31, 1002, {"PT_11 : X=3 Y=15", "PT_12 : X=3 Y=15", "PT_13 : X=3 Y=15",
                                            "PT_14 : X=3 Y=15", "PT_15 : X=3 Y=15", "PT_16 : X=3 Y=15",
                                            "PT_17 : X=3 Y=11"}},
-                      size_case{401, 2, {"PT_11 : X=20 Y=1", "PT_21 : X=20 Y=1", "PT_31 : X=1 Y=1"}},
-                      size_case{0, 5, {"PT : X=1 Y=1"}},
-                      size_case{5, 0, {"PT : X=1 Y=1"}},
+                      part_size_case{401, 2, {"PT_11 : X=20 Y=1", "PT_21 : X=20 Y=1", "PT_31 : X=1 Y=1"}},
+                      part_size_case{0, 5, {"PT : X=1 Y=1"}},
+                      part_size_case{5, 0, {"PT : X=1 Y=1"}},
                       // Cut, but the loop over the empty direction gives no piece.
-                      size_case{0, 3002, {}},
-                      size_case{202, 0, {}}));
+                      part_size_case{0, 3002, {}},
+                      part_size_case{202, 0, {}})));
 
 TEST(Vekqxpat, CutPiecesTakeTheirNamesFromPartAndPattern)
 {
@@ -310,12 +267,7 @@ TEST(Vekqxpat, ElevenBandsEachWay)
     scratch_dir dir;
     const std::string rows = random_picture(2001, 1501, 9);
     dir.write("B.VEK", vek_file(2001, 1501, rows));
-    const run_result r = dir.run("VEKQXPAT", {"B"});
-    EXPECT_EQ(r.exit_code, 0);
-    const std::vector<std::string> lines = console_lines(r.out, BANNER);
-    ASSERT_EQ(lines.size(), 121u);
-    EXPECT_EQ(lines[10], "B_111 : X=20 Y=1");    // column 1, row 11
-    EXPECT_EQ(lines[110], "B_111 : X=1 Y=15");   // column 11, row 1
+    expect_suffix_111_twice(dir.run("VEKQXPAT", {"B"}), VEKQXPAT_GENERATOR, "B_111 : X=20 Y=1", "B_111 : X=1 Y=15");
     const std::string text = dir.read("B.SRC");
     EXPECT_EQ(text, run_comment(" B") + model_run(rows, 2001, 1501, "B", "B").file);
     // Columns 800 to 1000: the ruler gets a thousands line; row numbers from
@@ -390,13 +342,9 @@ TEST_P(VekqxpatNames, NamesAndDefaults)
 INSTANTIATE_TEST_SUITE_P(
     Arguments, VekqxpatNames,
     ::testing::Values(
-        name_case{{"a:logo"}, "a:logo.VEK", "a:logo.SRC", "A:LOGO", "A:LOGO", "A:LOGO"},
-        name_case{{"a:logo", "parts"}, "a:logo.VEK", "parts.SRC", "A:LOGO", "A:LOGO", "A:LOGO"},
-        name_case{{"a:logo", "parts", "cap"}, "a:logo.VEK", "parts.SRC", "CAP", "CAP", "CAP"},
         name_case{{"a:logo", "parts", "cap", "pt"}, "a:logo.VEK", "parts.SRC", "CAP", "PT", "CAP"},
         // Arguments after the fourth are ignored but belong to the command tail.
         name_case{{"a:logo", "parts", "cap", "pt", "x", "y z"}, "a:logo.VEK", "parts.SRC", "CAP", "PT", "CAP"},
-        name_case{{"PIC.VEK"}, "PIC.VEK.VEK", "PIC.VEK.SRC", "PIC.VEK", "PIC.VEK", "PIC.VEK"},
         // Cut to 15 and 8 bytes where the formats cut them.
         name_case{{"p", "o", "abcdefghijklmnopqrst", "patternname"}, "p.VEK", "o.SRC", "ABCDEFGHIJKLMNO", "PATTERNN",
                   "ABCDEFGHIJKLMNO"},
@@ -422,60 +370,16 @@ TEST(Vekqxpat, CutPiecesShortenTheNamesToTwelveAndSix)
               std::string::npos);
 }
 
-struct failure_case {
-    const char* what;
-    std::string input;    // bytes of IN.VEK
-    bool make_input;
-    std::string text;     // expected message (UTF-8)
-    std::string file;     // expected OUT.SRC after the run comment
-};
-
-void PrintTo(const failure_case& c, std::ostream* os) { *os << c.what; }
-
-class VekqxpatFailures : public ::testing::TestWithParam<failure_case> {};
-
-TEST_P(VekqxpatFailures, PrintsOneMessageAndKeepsWhatWasWritten)
-{
-    const failure_case& c = GetParam();
-    scratch_dir dir;
-    if (c.make_input) dir.write("IN.VEK", c.input);
-    const run_result r = dir.run("VEKQXPAT", {"IN", "OUT"});
-    EXPECT_EQ(r.exit_code, 1);
-    EXPECT_EQ(console_lines(r.out, BANNER).back(), cp932(c.text)) << r.out;
-    EXPECT_EQ(r.err, "");
-    if (c.make_input) {
-        EXPECT_EQ(dir.read("OUT.SRC"), run_comment(" IN OUT") + c.file);
-    } else {
-        EXPECT_FALSE(dir.exists("OUT.SRC"));
-    }
-}
-
-std::string header_with(int offset, char byte)
-{
-    std::string h = vek_header(8, 1);
-    h[static_cast<size_t>(offset)] = byte;
-    return h + bytes({0xFF});
-}
-
-const std::string RULER_3 = "       {00000000001}\r\n       {01234567890}\r\n";
-
+// The row-number comment is already written when the row turns out short.
 INSTANTIATE_TEST_SUITE_P(
-    Messages, VekqxpatFailures,
-    ::testing::Values(
-        failure_case{"no input", "", false, "入力ﾌｧｲﾙが見つかりません", ""},
-        failure_case{"empty input", "", true, "ﾍｯﾀﾞｰﾃﾞｰﾀが読み出せません", ""},
-        failure_case{"31 header bytes", vek_header(8, 1).substr(0, 31), true, "ﾍｯﾀﾞｰﾃﾞｰﾀが読み出せません", ""},
-        failure_case{"byte 31 is not 0x1A", header_with(31, '\0'), true, "ﾍｯﾀﾞｰﾃﾞｰﾀの文字が異なります", ""},
-        failure_case{"four blanks instead of five", header_with(28, '\r'), true, "ﾍｯﾀﾞｰﾃﾞｰﾀの文字が異なります", ""},
-        failure_case{"word in lower case", header_with(10, 'v'), true, "ﾍｯﾀﾞｰﾃﾞｰﾀの文字が異なります", ""},
-        failure_case{"negative X size", "  -8x  10" + vek_header(8, 1).substr(9), true,
-                     "ﾍｯﾀﾞｰﾃﾞｰﾀの文字が異なります", ""},
-        failure_case{"negative Y size", "   8x  -1" + vek_header(8, 1).substr(9), true,
-                     "ﾍｯﾀﾞｰﾃﾞｰﾀの文字が異なります", ""},
-        // The row-number comment is already written when the row turns out short.
-        failure_case{"no rows", vek_header(3, 2), true, "ﾃﾞｰﾀが読み出せません", "#PTN    IN 1 1\r\n" + RULER_3 + "{  0}   "},
-        failure_case{"second row short", vek_file(9, 2, bytes({0xFF, 0x80, 0x00})), true, "ﾃﾞｰﾀが読み出せません",
-                     "#PTN    IN 1 1\r\n" + RULER_3 + "{  0}   *********..\r\n{  1}   "}));
+    VekqxpatRows, PartSourceFailures,
+    ::testing::Combine(::testing::Values(&VEKQXPAT_GENERATOR),
+                       ::testing::Values(part_failure_case{"no rows", vek_header(3, 2), true, "ﾃﾞｰﾀが読み出せません",
+                                                           "IN : X=1 Y=1\n", "#PTN    IN 1 1\r\n" + RULER_3 + "{  0}   "},
+                                         part_failure_case{"second row short", vek_file(9, 2, bytes({0xFF, 0x80, 0x00})),
+                                                           true, "ﾃﾞｰﾀが読み出せません", "IN : X=1 Y=1\n",
+                                                           "#PTN    IN 1 1\r\n" + RULER_3 +
+                                                               "{  0}   *********..\r\n{  1}   "})));
 
 TEST(Vekqxpat, SizeThatDoesNotConvertIsZero)
 {
@@ -487,42 +391,27 @@ TEST(Vekqxpat, SizeThatDoesNotConvertIsZero)
     EXPECT_EQ(dir.read("IN.SRC"), run_comment(" IN") + model_run("", 0, 0, "IN", "IN").file);
 }
 
-TEST(Vekqxpat, OutputThatCannotBeMade)
+// A library the user may not both read and write (say, write but not read)
+// is refused as it stands: it is neither emptied nor written to.
+TEST(Vekqxpat, LibraryThatCannotBeUpdatedIsLeftAsItIs)
 {
-    scratch_dir dir;
-    dir.write("IN.VEK", vek_file(8, 1, bytes({0xFF})));
-    dir.make_dir("D.SRC");
-    for (const std::string out : {"missing/OUT", "D"}) {
-        const run_result r = dir.run("VEKQXPAT", {"IN", out});
-        EXPECT_EQ(r.exit_code, 1) << out;
-        EXPECT_EQ(r.out, BANNER + message("出力ﾌｧｲﾙが作れません")) << out;
+    const std::optional<ordinary_user> user = find_ordinary_user();
+    if (!user) GTEST_SKIP() << "running as root, and there is no user \"nobody\" to run the program as";
+    for (const mode_t mode : {0222, 0444}) {
+        scratch_dir dir;
+        dir.write("P.VEK", three_dot_picture());
+        dir.write("LIB.SRC", "OLD\r\n\x1a");
+        chmod(dir.file("LIB.SRC").c_str(), mode);
+        const run_result r = run_as_user(*user, "VEKQXPAT", {"P", "LIB"}, dir);
+        EXPECT_EQ(r.exit_code, 1) << mode;
+        EXPECT_EQ(r.out, BANNER + message("出力ﾌｧｲﾙが作れません")) << mode;
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(dir.read("LIB.SRC"), "OLD\r\n\x1a") << mode;
+        struct stat st;
+        ASSERT_EQ(stat(dir.file("LIB.SRC").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, mode);
+        EXPECT_EQ(dir.list(), (std::vector<std::string>{"LIB.SRC", "P.VEK"}));
     }
-    // The input is looked for first.
-    const run_result r = dir.run("VEKQXPAT", {"NONE", "missing/OUT"});
-    EXPECT_EQ(r.out, BANNER + message("入力ﾌｧｲﾙが見つかりません"));
-    EXPECT_EQ(dir.list(), (std::vector<std::string>{"D.SRC", "IN.VEK"}));
-}
-
-TEST(Vekqxpat, InputThatIsADirectoryIsNotFound)
-{
-    scratch_dir dir;
-    dir.make_dir("IN.VEK");
-    const run_result r = dir.run("VEKQXPAT", {"IN"});
-    EXPECT_EQ(r.exit_code, 1);
-    EXPECT_EQ(r.out, BANNER + message("入力ﾌｧｲﾙが見つかりません"));
-    EXPECT_FALSE(dir.exists("IN.SRC"));
-}
-
-TEST(Vekqxpat, FailedWriteGivesExitCode255)
-{
-    scratch_dir dir;
-    dir.write("IN.VEK", vek_file(64, 48, random_picture(64, 48, 5)));
-    run_options limit;
-    limit.file_size_limit = 1000;
-    const run_result r = dir.run("VEKQXPAT", {"IN"}, limit);
-    EXPECT_EQ(r.exit_code, 255);
-    EXPECT_EQ(r.out, BANNER + "IN : X=7 Y=5\n");
-    EXPECT_EQ(dir.read("IN.SRC").size(), 1000u);
 }
 
 }  // namespace

@@ -1,0 +1,113 @@
+// What the two part generators share (VEKSYM writes OrCAD part source,
+// VEKQXPAT QX part source; each keeps its own record format): the library
+// text they append to, the opening and closing of a run, the piece loop over
+// a cut picture, and the row-number comment in front of every dot row.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console_text.h"
+
+// Library text gathered in one block and handed to the output stream in
+// large writes: a part generator writes about as many bytes of text as the
+// picture has dots.
+struct library_text {
+    FILE* file = nullptr;
+    std::vector<char> block = std::vector<char>(256 * 1024);
+    size_t used = 0;
+};
+
+// Room for n more bytes at the end of the block (the caller adds what it
+// writes to `used`); the block is flushed first when they would not fit.
+char* room(library_text& out, size_t n);
+// The bytes as they stand (line ends spelled out by the caller).
+void put_bytes(library_text& out, std::string_view text);
+void put_repeated(library_text& out, char c, size_t count);
+// Writes what the block holds; the stream's error state records a failure.
+void flush_library_text(library_text& out);
+
+// What a run works with: the picture, its one row buffer and the library.
+struct part_run {
+    FILE* in = nullptr;
+    library_text out;
+    uint16_t x_size = 0, y_size = 0;
+    std::vector<unsigned char> row;   // one picture row
+};
+
+// The start of a run: the banner; with no argument the usage text and exit
+// code 0. Then the names: the input with ".VEK" and the output (second
+// argument, else the first) with ".SRC" appended as they stand, and the part
+// name (third argument, else the first) upper-cased byte by byte.
+struct part_names {
+    std::string input, output, part;
+};
+part_names start_part_source(int argc, char** argv, const console_text& banner, const console_text* usage);
+
+// The opening, in this order: the picture, then the library as the program
+// opened it for appending, then (after what the program writes first) the
+// header by the older test, all 23 magic bytes. Each step fails with its
+// message; once the library is open, a failure keeps what was written so
+// far in the file.
+void open_picture(part_run& run, const std::string& name);
+void use_library(part_run& run, FILE* library);
+void read_picture_header(part_run& run);
+
+// Closes the input, then the library; the exit code of the run (0, or 255
+// when a write or the close failed).
+int close_part_source(part_run& run);
+
+// A piece of the picture written as one part: columns a to b - 1, rows top
+// to top + height - 1. A piece of a cut picture has a column and a row
+// number (both from 1); the whole picture has 0 for both and its names
+// carry no suffix.
+struct part_piece {
+    uint16_t column = 0, row = 0;
+    uint16_t a = 0, b = 0;
+    uint16_t top = 0, height = 0;
+};
+
+part_piece whole_picture(const part_run& run);
+
+// The size of the bands a picture is cut into.
+struct piece_bands {
+    uint16_t columns, rows;
+};
+
+// The pieces of a cut picture in order: column bands left to right, in each
+// the row bands top to bottom; each column band reads the picture again
+// from its first row. Starts from a default piece (column 0); false after the
+// last one.
+bool next_piece(part_run& run, const piece_bands& bands, part_piece& piece);
+
+// A cut piece's suffix: its column and row in decimal, no width, no
+// separator; nothing for the whole picture.
+std::string piece_number(const part_piece& piece);
+
+// "%s : X=%d Y=%d\n" on standard output, the name byte for byte.
+void print_piece_line(std::string_view name, uint16_t xs, uint16_t ys);
+
+// The text of every byte value: one character for each of its eight dots,
+// leftmost dot first.
+struct dot_table {
+    char chars[256][8];
+};
+dot_table make_dot_table(char on, char off);
+
+// "{%3d}" and `blanks` blanks: the row-number comment, written by hand as it
+// comes once for every row of every piece.
+void put_row_number(library_text& out, uint16_t n, int blanks);
+
+// The row-number comment of picture row n, then the next picture row's dots
+// a to b - 1 (a a multiple of 8). The comment goes out before the row is
+// read, so a row that ends early leaves it behind in the file.
+void put_picture_row(part_run& run, uint16_t a, uint16_t b, uint16_t n, int blanks, const dot_table& dots);
+
+// A ruler line: the lead-in, then one digit (i % modulus) / divisor for each
+// column i from `first` to `end` - 1, then "}" and CR LF.
+void put_ruler_line(library_text& out, std::string_view lead_in, unsigned first, unsigned end, unsigned modulus,
+                    unsigned divisor);
