@@ -1,5 +1,5 @@
 // Installation: `cmake --install` of this build tree into a fresh prefix
-// gives the ten programs, a lower-case link for each, the four converters
+// gives the ten programs, a lower-case link for each, the six converters
 // and a manual page for every one of them; the pages render without a
 // warning; the installed programs run from the prefix; and the Debian
 // package that CPack makes holds the same files.
@@ -23,7 +23,7 @@ namespace {
 
 const std::vector<std::string> programs = {"VEKINVT", "VEKFLP",   "VEKTRN",   "VEKDOWN", "VEKGROW",
                                            "VEKWFIX", "VEKWAV",   "VEKSYM",   "VEKQXPAT", "PCONV"};
-const std::vector<std::string> converters = {"pbmtovek", "vektopbm", "pngtovek", "vektopng"};
+const std::vector<std::string> converters = {"pbmtovek", "vektopbm", "pngtovek", "vektopng", "vektokicad", "vektosvg"};
 
 std::string lower(std::string s)
 {
