@@ -4,53 +4,30 @@
 
 #include "interop.h"
 
-void text_output::text(std::string_view s)
+void text_output::write(const char* data, size_t size)
 {
-    buffer_.insert(buffer_.end(), s.begin(), s.end());
-    if (buffer_.size() >= BLOCK) flush();
+    put_bytes(out_, data, size);
 }
 
-void text_output::integer(int64_t v)
+std::string fixed_text(int64_t v, int decimals)
 {
-    char digits[24];
-    int n = 0;
-    uint64_t u = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
-    do {
-        digits[n++] = static_cast<char>('0' + u % 10);
-        u /= 10;
-    } while (u != 0);
-    if (v < 0) buffer_.push_back('-');
-    while (n > 0) buffer_.push_back(digits[--n]);
-    if (buffer_.size() >= BLOCK) flush();
-}
-
-void text_output::fixed(int64_t v, int decimals)
-{
-    int64_t scale = 1;
+    uint64_t scale = 1;
     for (int i = 0; i < decimals; ++i) scale *= 10;
     const uint64_t u = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
-    if (v < 0) buffer_.push_back('-');
-    integer(static_cast<int64_t>(u / static_cast<uint64_t>(scale)));
-    uint64_t fraction = u % static_cast<uint64_t>(scale);
-    if (fraction == 0) return;
+    std::string text = v < 0 ? "-" : "";
+    text += std::to_string(u / scale);
+    uint64_t fraction = u % scale;
+    if (fraction == 0) return text;
     int places = decimals;
     while (fraction % 10 == 0) {
         fraction /= 10;
         --places;
     }
-    buffer_.push_back('.');
-    char digits[24];
-    for (int i = places - 1; i >= 0; --i) {
-        digits[i] = static_cast<char>('0' + fraction % 10);
-        fraction /= 10;
-    }
-    buffer_.insert(buffer_.end(), digits, digits + places);
-}
-
-void text_output::flush()
-{
-    put_bytes(out_, buffer_.data(), buffer_.size());
-    buffer_.clear();
+    const std::string digits = std::to_string(fraction);
+    text += '.';
+    text.append(static_cast<size_t>(places) - digits.size(), '0');
+    text += digits;
+    return text;
 }
 
 bool parse_length(const std::string& text, int decimals, int64_t largest, int64_t& units)

@@ -126,28 +126,39 @@ static std::string name_of_file(const std::string& file)
     return name;
 }
 
-// Where each dot edge lies in the file, the picture centred on the origin.
-struct placement {
-    int64_t pitch;      // units per dot
-    int64_t left;       // units from the left edge to the origin
-    int64_t top;
-    bool y_up;          // symbols: y grows upward
-    int decimals;
+// The texts of the points: "(xy " and x for each dot edge across, y and
+// ")" for each edge down, the picture centred on the origin.
+struct point_texts {
+    text_table x, y;
 };
 
-static void write_point(text_output& out, const placement& at, const trace_point& p)
+static point_texts point_texts_for(const picture& pic, int64_t pitch, int decimals, bool y_up)
 {
-    out.text("(xy ");
-    out.fixed(p.x * at.pitch - at.left, at.decimals);
-    out.character(' ');
-    const int64_t y = p.y * at.pitch - at.top;
-    out.fixed(at.y_up ? -y : y, at.decimals);
-    out.character(')');
+    point_texts t;
+    const int64_t left = pic.width * pitch / 2;
+    const int64_t top = pic.height * pitch / 2;
+    for (int x = 0; x <= pic.width; ++x) {
+        t.x.add("(xy ");
+        t.x.extend(fixed_text(x * pitch - left, decimals));
+        t.x.extend(" ");
+    }
+    for (int y = 0; y <= pic.height; ++y) {
+        const int64_t down = y * pitch - top;
+        t.y.add(fixed_text(y_up ? -down : down, decimals));
+        t.y.extend(")");
+    }
+    return t;
+}
+
+static void write_point(text_output& out, const point_texts& at, const trace_point& p)
+{
+    out.text(at.x, static_cast<size_t>(p.x));
+    out.text(at.y, static_cast<size_t>(p.y));
 }
 
 // The points of one ring, eight to a line; a symbol's polyline repeats the
 // first point to close.
-static void write_ring(text_output& out, const placement& at, const traced_picture& traced, uint32_t start,
+static void write_ring(text_output& out, const point_texts& at, const traced_picture& traced, uint32_t start,
                        bool closed, const char* indent)
 {
     int on_line = 0;
@@ -169,7 +180,7 @@ static void write_ring(text_output& out, const placement& at, const traced_pictu
     if (on_line != 0) out.character('\n');
 }
 
-static void write_symbol(text_output& out, const std::string& name, const placement& at, const traced_picture& traced)
+static void write_symbol(text_output& out, const std::string& name, const point_texts& at, const traced_picture& traced)
 {
     out.text("(kicad_symbol_lib (version 20211014) (generator vektokicad)\n  (symbol \"");
     out.text(name);
@@ -180,9 +191,7 @@ static void write_symbol(text_output& out, const std::string& name, const placem
         out.text(fields[id][0]);
         out.text("\" \"");
         out.text(fields[id][1] != nullptr ? fields[id][1] : name.c_str());
-        out.text("\" (id ");
-        out.integer(id);
-        out.text(") (at 0 0 0)\n      (effects (font (size 1.27 1.27)) hide)\n    )\n");
+        out.text("\" (id " + std::to_string(id) + ") (at 0 0 0)\n      (effects (font (size 1.27 1.27)) hide)\n    )\n");
     }
     out.text("    (symbol \"");
     out.text(name);
@@ -200,7 +209,7 @@ static void write_symbol(text_output& out, const std::string& name, const placem
 }
 
 static void write_footprint(text_output& out, const std::string& name, const std::string& layer,
-                            const placement& at, const traced_picture& traced)
+                            const point_texts& at, const traced_picture& traced)
 {
     out.text("(footprint \"");
     out.text(name);
@@ -256,7 +265,7 @@ static int vektokicad(int argc, char** argv)
     traced_picture traced = trace_picture(pic.rows(), pic.row_bytes, pic.width, pic.height);
     join_holes(traced);
     const bool footprint = options[0].seen;
-    const placement at{pitch, pic.width * pitch / 2, pic.height * pitch / 2, !footprint, kind.decimals};
+    const point_texts at = point_texts_for(pic, pitch, kind.decimals, !footprint);
     text_output out(stdout);
     if (footprint) {
         write_footprint(out, name, layer, at, traced);

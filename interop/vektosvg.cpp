@@ -15,27 +15,44 @@ static void write_size(text_output& out, const char* attribute, int dots, int64_
 {
     out.text(attribute);
     out.text("=\"");
-    if (pitch_nm == 0) {
-        out.integer(dots);
-    } else {
-        out.fixed(dots * pitch_nm, 6);
-        out.text("mm");
-    }
+    out.text(pitch_nm == 0 ? std::to_string(dots) : fixed_text(dots * pitch_nm, 6) + "mm");
     out.character('"');
 }
 
+// The moves to each x and each y: "H12", "V7".
+struct moves {
+    text_table to_x, to_y;
+};
+
+static moves moves_for(const picture& pic)
+{
+    moves m;
+    for (int x = 0; x <= pic.width; ++x) {
+        m.to_x.add("H");
+        m.to_x.extend(std::to_string(x));
+    }
+    for (int y = 0; y <= pic.height; ++y) {
+        m.to_y.add("V");
+        m.to_y.extend(std::to_string(y));
+    }
+    return m;
+}
+
 // One ring as a sub-path: its edges alternate, horizontal first.
-static void write_ring(text_output& out, const traced_picture& traced, uint32_t start)
+static void write_ring(text_output& out, const moves& m, const traced_picture& traced, uint32_t start)
 {
     const trace_point& first = traced.points[start];
     out.character('M');
-    out.integer(first.x);
+    out.text(std::to_string(first.x));
     out.character(' ');
-    out.integer(first.y);
+    out.text(std::to_string(first.y));
     bool horizontal = true;
     for (uint32_t p = traced.next[start]; p != start; p = traced.next[p]) {
-        out.character(horizontal ? 'H' : 'V');
-        out.integer(horizontal ? traced.points[p].x : traced.points[p].y);
+        if (horizontal) {
+            out.text(m.to_x, static_cast<size_t>(traced.points[p].x));
+        } else {
+            out.text(m.to_y, static_cast<size_t>(traced.points[p].y));
+        }
         horizontal = !horizontal;
     }
     out.character('Z');
@@ -49,15 +66,13 @@ static void write_svg(FILE* file, const picture& pic, const traced_picture& trac
     write_size(out, "width", pic.width, pitch_nm);
     out.character(' ');
     write_size(out, "height", pic.height, pitch_nm);
-    out.text(" viewBox=\"0 0 ");
-    out.integer(pic.width);
-    out.character(' ');
-    out.integer(pic.height);
-    out.text("\">\n<g fill=\"#000000\" fill-rule=\"evenodd\" stroke=\"none\">\n");
+    out.text(" viewBox=\"0 0 " + std::to_string(pic.width) + " " + std::to_string(pic.height) + "\">\n");
+    out.text("<g fill=\"#000000\" fill-rule=\"evenodd\" stroke=\"none\">\n");
+    const moves m = moves_for(pic);
     for (size_t i = 0; i < traced.outlines.size(); ++i) {
         const traced_outline& o = traced.outlines[i];
         out.text(o.hole ? "\n" : "<path d=\"");
-        write_ring(out, traced, o.start);
+        write_ring(out, m, traced, o.start);
         if (i + 1 == traced.outlines.size() || !traced.outlines[i + 1].hole) out.text("\"/>\n");
     }
     out.text("</g>\n</svg>\n");
