@@ -57,13 +57,17 @@ public:
         used_ += s.size();
     }
     void character(char c) { text(std::string_view(&c, 1)); }
-    // Text number i of a table.
+    // Text number i of a table, and text j of another after it.
     void text(const text_table& table, size_t i)
     {
         if (BLOCK - used_ < text_table::SLOT) flush();
-        const char* slot = table.slot(i);
-        std::char_traits<char>::copy(buffer_.get() + used_, slot, text_table::SLOT);
-        used_ += static_cast<unsigned char>(slot[text_table::SLOT - 1]);
+        copy_slot(table.slot(i));
+    }
+    void text(const text_table& first, size_t i, const text_table& second, size_t j)
+    {
+        if (BLOCK - used_ < 2 * text_table::SLOT) flush();
+        copy_slot(first.slot(i));
+        copy_slot(second.slot(j));
     }
     // Writes what is buffered; a failed write is an interop_error.
     void flush()
@@ -75,6 +79,11 @@ public:
 private:
     static constexpr size_t BLOCK = size_t{1} << 20;
     void write(const char* data, size_t size);
+    void copy_slot(const char* slot)
+    {
+        std::char_traits<char>::copy(buffer_.get() + used_, slot, text_table::SLOT);
+        used_ += static_cast<unsigned char>(slot[text_table::SLOT - 1]);
+    }
     FILE* out_;
     std::unique_ptr<char[]> buffer_;
     size_t used_ = 0;

@@ -5,6 +5,7 @@
 // along an edge, holes cut in from their top edge.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "interop.h"
 #include "outline_output.h"
@@ -126,7 +127,7 @@ static std::string name_of_file(const std::string& file)
     return name;
 }
 
-// The texts of the points: "(xy " and x for each dot edge across, y and
+// The texts of the points: " (xy " and x for each dot edge across, y and
 // ")" for each edge down, the picture centred on the origin.
 struct point_texts {
     text_table x, y;
@@ -138,7 +139,7 @@ static point_texts point_texts_for(const picture& pic, int64_t pitch, int decima
     const int64_t left = pic.width * pitch / 2;
     const int64_t top = pic.height * pitch / 2;
     for (int x = 0; x <= pic.width; ++x) {
-        t.x.add("(xy ");
+        t.x.add(" (xy ");
         t.x.extend(fixed_text(x * pitch - left, decimals));
         t.x.extend(" ");
     }
@@ -152,32 +153,33 @@ static point_texts point_texts_for(const picture& pic, int64_t pitch, int decima
 
 static void write_point(text_output& out, const point_texts& at, const trace_point& p)
 {
-    out.text(at.x, static_cast<size_t>(p.x));
-    out.text(at.y, static_cast<size_t>(p.y));
+    out.text(at.x, static_cast<size_t>(p.x), at.y, static_cast<size_t>(p.y));
 }
 
-// The points of one ring, eight to a line; a symbol's polyline repeats the
-// first point to close.
+// The points of one ring, eight to a line after `indent` (each point text
+// begins with its space); a symbol's polyline repeats the first point to
+// close.
 static void write_ring(text_output& out, const point_texts& at, const traced_picture& traced, uint32_t start,
-                       bool closed, const char* indent)
+                       bool closed, std::string_view indent)
 {
     int on_line = 0;
     uint32_t p = start;
-    do {
-        out.text(on_line == 0 ? indent : " ");
+    out.text(indent);
+    for (;;) {
         write_point(out, at, traced.points[p]);
+        p = traced.next[p];
+        if (p == start && !closed) break;
         if (++on_line == 8) {
             out.character('\n');
+            out.text(indent);
             on_line = 0;
         }
-        p = traced.next[p];
-    } while (p != start);
-    if (closed) {
-        out.text(on_line == 0 ? indent : " ");
-        write_point(out, at, traced.points[start]);
-        ++on_line;
+        if (p == start) {
+            write_point(out, at, traced.points[p]);
+            break;
+        }
     }
-    if (on_line != 0) out.character('\n');
+    out.character('\n');
 }
 
 static void write_symbol(text_output& out, const std::string& name, const point_texts& at, const traced_picture& traced)
@@ -199,10 +201,10 @@ static void write_symbol(text_output& out, const std::string& name, const point_
     for (const traced_outline& o : traced.outlines) {
         if (o.hole) continue;
         out.text("      (polyline\n        (pts\n");
-        write_ring(out, at, traced, o.start, true, "          ");
+        write_ring(out, at, traced, o.start, true, "         ");
         // A negative width draws no line round the fill, which alone
         // covers exactly the dots.
-        out.text("        )\n        (stroke (width -0.0001) (type default) (color 0 0 0 0))\n"
+        out.text("        )\n        (stroke (width -0.0001) (type default))\n"
                  "        (fill (type outline))\n      )\n");
     }
     out.text("    )\n  )\n)\n");
@@ -223,7 +225,7 @@ static void write_footprint(text_output& out, const std::string& name, const std
     for (const traced_outline& o : traced.outlines) {
         if (o.hole) continue;
         out.text("  (fp_poly (pts\n");
-        write_ring(out, at, traced, o.start, false, "      ");
+        write_ring(out, at, traced, o.start, false, "     ");
         out.text("    ) (layer \"");
         out.text(layer);
         out.text("\") (width 0) (fill solid))\n");

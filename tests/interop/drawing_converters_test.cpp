@@ -35,7 +35,7 @@ const std::string RING_SYMBOL = R"((kicad_symbol_lib (version 20211014) (generat
           (xy -0.381 0.381) (xy -0.127 0.381) (xy -0.127 0.127) (xy -0.127 -0.127) (xy 0.127 -0.127) (xy 0.127 0.127) (xy -0.127 0.127) (xy -0.127 0.381)
           (xy 0.381 0.381) (xy 0.381 -0.381) (xy -0.381 -0.381) (xy -0.381 0.381)
         )
-        (stroke (width -0.0001) (type default) (color 0 0 0 0))
+        (stroke (width -0.0001) (type default))
         (fill (type outline))
       )
     )
