@@ -182,6 +182,18 @@ static void write_ring(text_output& out, const point_texts& at, const traced_pic
     out.character('\n');
 }
 
+// Each region as one polygon, between `before` and `after`.
+static void write_regions(text_output& out, const point_texts& at, const traced_picture& traced,
+                          std::string_view before, bool closed, std::string_view indent, std::string_view after)
+{
+    for (const traced_outline& o : traced.outlines) {
+        if (o.hole) continue;
+        out.text(before);
+        write_ring(out, at, traced, o.start, closed, indent);
+        out.text(after);
+    }
+}
+
 static void write_symbol(text_output& out, const std::string& name, const point_texts& at, const traced_picture& traced)
 {
     out.text("(kicad_symbol_lib (version 20211014) (generator vektokicad)\n  (symbol \"");
@@ -198,15 +210,11 @@ static void write_symbol(text_output& out, const std::string& name, const point_
     out.text("    (symbol \"");
     out.text(name);
     out.text("_0_1\"\n");
-    for (const traced_outline& o : traced.outlines) {
-        if (o.hole) continue;
-        out.text("      (polyline\n        (pts\n");
-        write_ring(out, at, traced, o.start, true, "         ");
-        // A negative width draws no line round the fill, which alone
-        // covers exactly the dots.
-        out.text("        )\n        (stroke (width -0.0001) (type default))\n"
-                 "        (fill (type outline))\n      )\n");
-    }
+    // A negative width draws no line round the fill, which alone covers
+    // exactly the dots.
+    write_regions(out, at, traced, "      (polyline\n        (pts\n", true, "         ",
+                  "        )\n        (stroke (width -0.0001) (type default))\n"
+                  "        (fill (type outline))\n      )\n");
     out.text("    )\n  )\n)\n");
 }
 
@@ -222,14 +230,8 @@ static void write_footprint(text_output& out, const std::string& name, const std
              "  (fp_text value \"");
     out.text(name);
     out.text("\" (at 0 0) (layer \"F.Fab\") hide\n    (effects (font (size 1.5 1.5) (thickness 0.3)))\n  )\n");
-    for (const traced_outline& o : traced.outlines) {
-        if (o.hole) continue;
-        out.text("  (fp_poly (pts\n");
-        write_ring(out, at, traced, o.start, false, "     ");
-        out.text("    ) (layer \"");
-        out.text(layer);
-        out.text("\") (width 0) (fill solid))\n");
-    }
+    write_regions(out, at, traced, "  (fp_poly (pts\n", false, "     ",
+                  "    ) (layer \"" + layer + "\") (width 0) (fill solid))\n");
     out.text(")\n");
 }
 
