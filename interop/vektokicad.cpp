@@ -212,9 +212,8 @@ static void write_symbol(text_output& out, const std::string& name, const point_
     out.text("_0_1\"\n");
     // A negative width draws no line round the fill, which alone covers
     // exactly the dots.
-    write_regions(out, at, traced, "      (polyline\n        (pts\n", true, "         ",
-                  "        )\n        (stroke (width -0.0001) (type default))\n"
-                  "        (fill (type outline))\n      )\n");
+    write_regions(out, at, traced, "      (polyline (pts\n", true, "         ",
+                  "        ) (stroke (width -0.0001) (type default)) (fill (type outline)))\n");
     out.text("    )\n  )\n)\n");
 }
 

@@ -30,14 +30,10 @@ const std::string RING_SYMBOL = R"((kicad_symbol_lib (version 20211014) (generat
       (effects (font (size 1.27 1.27)) hide)
     )
     (symbol "RING_0_1"
-      (polyline
-        (pts
+      (polyline (pts
           (xy -0.381 0.381) (xy -0.127 0.381) (xy -0.127 0.127) (xy -0.127 -0.127) (xy 0.127 -0.127) (xy 0.127 0.127) (xy -0.127 0.127) (xy -0.127 0.381)
           (xy 0.381 0.381) (xy 0.381 -0.381) (xy -0.381 -0.381) (xy -0.381 0.381)
-        )
-        (stroke (width -0.0001) (type default))
-        (fill (type outline))
-      )
+        ) (stroke (width -0.0001) (type default)) (fill (type outline)))
     )
   )
 )
