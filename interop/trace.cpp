@@ -240,6 +240,75 @@ uint32_t edge_over(const traced_picture& t, int32_t y, int32_t x)
     return lo;
 }
 
+// The closed rings, by their root chains, in the order of their top-left
+// corners; `ring_of_chain` gives each root's place in that order.
+std::vector<uint32_t> rings_in_order(const sweep& s, std::vector<uint32_t>& ring_of_chain)
+{
+    ring_of_chain.assign(s.parent.size(), NONE);
+    for (uint32_t r : s.rings) ring_of_chain[r] = 0;
+    std::vector<uint32_t> order;
+    for (uint32_t c = 0; c < s.parent.size(); ++c) {
+        if (ring_of_chain[c] != NONE) {
+            ring_of_chain[c] = static_cast<uint32_t>(order.size());
+            order.push_back(c);
+        }
+    }
+    return order;
+}
+
+// Each hole's bridge: up from its top-left corner while the dots on both
+// sides are on, to an edge of its own region (the outer outline or a hole
+// higher up, already placed), which gives the hole its region: the place of
+// the region's outer ring. Outer rings are their own regions.
+std::vector<uint32_t> regions_by_bridge(sweep& s, const std::vector<uint32_t>& order,
+                                        const std::vector<uint32_t>& ring_of_chain, const unsigned char* rows,
+                                        size_t row_bytes, std::vector<uint32_t>& bridge_edge)
+{
+    const traced_picture& t = s.out;
+    std::vector<uint32_t> region(order.size());
+    bridge_edge.assign(order.size(), 0);
+    for (size_t i = 0; i < order.size(); ++i) {
+        const uint32_t c = order[i];
+        if (s.begun_on_top[c]) {
+            region[i] = static_cast<uint32_t>(i);
+            continue;
+        }
+        const trace_point corner = t.points[2 * s.first_edge[c] + 1];   // top-left
+        int32_t y = corner.y;
+        while (y > 0 && dot_on(rows, row_bytes, corner.x - 1, y - 1) && dot_on(rows, row_bytes, corner.x, y - 1)) --y;
+        const uint32_t k = edge_over(t, y, corner.x);
+        bridge_edge[i] = k;
+        region[i] = region[ring_of_chain[s.find(s.edge_chain[k])]];
+    }
+    return region;
+}
+
+// The places of the rings region by region, each outer ring followed by its
+// holes.
+std::vector<uint32_t> listed_by_region(const std::vector<uint32_t>& region)
+{
+    const size_t n = region.size();
+    std::vector<uint32_t> first_hole(n, NONE), last_hole(n, NONE), next_hole(n, NONE);
+    for (uint32_t i = 0; i < n; ++i) {
+        const uint32_t r = region[i];
+        if (r == i) continue;
+        if (first_hole[r] == NONE) {
+            first_hole[r] = i;
+        } else {
+            next_hole[last_hole[r]] = i;
+        }
+        last_hole[r] = i;
+    }
+    std::vector<uint32_t> listed;
+    listed.reserve(n);
+    for (uint32_t i = 0; i < n; ++i) {
+        if (region[i] != i) continue;
+        listed.push_back(i);
+        for (uint32_t h = first_hole[i]; h != NONE; h = next_hole[h]) listed.push_back(h);
+    }
+    return listed;
+}
+
 }  // namespace
 
 traced_picture trace_picture(const unsigned char* rows, size_t row_bytes, int width, int height)
@@ -258,58 +327,10 @@ traced_picture trace_picture(const unsigned char* rows, size_t row_bytes, int wi
     }
     out.line_edges[static_cast<size_t>(height) + 1] = static_cast<uint32_t>(s.edge_chain.size());
 
-    // The rings in the order of their top-left corners.
-    std::vector<uint32_t> ring_of_chain(s.parent.size(), NONE);
-    for (uint32_t r : s.rings) ring_of_chain[r] = 0;
-    std::vector<uint32_t> order;   // root chains
-    for (uint32_t c = 0; c < s.parent.size(); ++c) {
-        if (ring_of_chain[c] != NONE) {
-            ring_of_chain[c] = static_cast<uint32_t>(order.size());
-            order.push_back(c);
-        }
-    }
-
-    // Each hole's bridge: up from its top-left corner while the dots on both
-    // sides are on, to an edge of its own region (the outer outline or a
-    // hole higher up), which gives the hole its region.
-    std::vector<uint32_t> region(order.size());
-    std::vector<uint32_t> bridge_edge(order.size(), 0);
-    for (size_t i = 0; i < order.size(); ++i) {
-        const uint32_t c = order[i];
-        if (s.begun_on_top[c]) {
-            region[i] = static_cast<uint32_t>(i);
-            continue;
-        }
-        const trace_point corner = out.points[2 * s.first_edge[c] + 1];   // top-left
-        int32_t y = corner.y;
-        while (y > 0 && dot_on(rows, row_bytes, corner.x - 1, y - 1) && dot_on(rows, row_bytes, corner.x, y - 1)) --y;
-        const uint32_t k = edge_over(out, y, corner.x);
-        bridge_edge[i] = k;
-        region[i] = region[ring_of_chain[s.find(s.edge_chain[k])]];
-    }
-
-    // Regions in order, each outer outline followed by its holes.
-    std::vector<uint32_t> first_hole(order.size(), NONE), last_hole(order.size(), NONE), next_hole(order.size(), NONE);
-    for (size_t i = 0; i < order.size(); ++i) {
-        const uint32_t r = region[i];
-        if (r == i) continue;
-        if (first_hole[r] == NONE) {
-            first_hole[r] = static_cast<uint32_t>(i);
-        } else {
-            next_hole[last_hole[r]] = static_cast<uint32_t>(i);
-        }
-        last_hole[r] = static_cast<uint32_t>(i);
-    }
-    std::vector<uint32_t> position(order.size());
-    std::vector<uint32_t> listed;
-    listed.reserve(order.size());
-    for (size_t i = 0; i < order.size(); ++i) {
-        if (region[i] != i) continue;
-        for (uint32_t h = static_cast<uint32_t>(i); h != NONE; h = h == i ? first_hole[i] : next_hole[h]) {
-            position[h] = static_cast<uint32_t>(listed.size());
-            listed.push_back(h);
-        }
-    }
+    std::vector<uint32_t> ring_of_chain, bridge_edge;
+    const std::vector<uint32_t> order = rings_in_order(s, ring_of_chain);
+    const std::vector<uint32_t> region = regions_by_bridge(s, order, ring_of_chain, rows, row_bytes, bridge_edge);
+    const std::vector<uint32_t> listed = listed_by_region(region);
     out.outlines.reserve(listed.size());
     for (uint32_t i : listed) {
         const uint32_t c = order[i];
@@ -319,10 +340,7 @@ traced_picture trace_picture(const unsigned char* rows, size_t row_bytes, int wi
         // corner of an outer outline, the bottom edge that ends at the
         // top-left corner of a hole.
         o.start = 2 * s.first_edge[c];
-        if (o.hole) {
-            o.bridge_edge = bridge_edge[i];
-            o.bridge_to = position[ring_of_chain[s.find(s.edge_chain[bridge_edge[i]])]];
-        }
+        if (o.hole) o.bridge_edge = bridge_edge[i];
         out.outlines.push_back(o);
     }
     return out;

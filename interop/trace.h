@@ -24,10 +24,9 @@ struct traced_outline {
     // right end of the edge that ends at its top-left corner.
     uint32_t start;
     bool hole;
-    // A hole only: the top edge that its bridge runs up to (see join_holes)
-    // and the outline that edge belongs to.
+    // A hole only: the horizontal edge that its bridge runs up to (see
+    // join_holes), an edge of its own region.
     uint32_t bridge_edge = 0;
-    uint32_t bridge_to = 0;
 };
 
 // The outlines of a picture. Each outline is a ring of points linked by
@@ -52,11 +51,12 @@ struct traced_picture {
 traced_picture trace_picture(const unsigned char* rows, size_t row_bytes, int width, int height);
 
 // Cuts every hole into the outline around it, for a program that takes
-// filled outlines without holes: a bridge runs straight up from the hole's
-// top-left corner, between dots that are on, to the first edge above it, and
-// the outline goes down the bridge, round the hole and back up. Afterwards
-// each region is the one ring that starts at its outer outline's `start`;
-// the holes' entries stay, for their sizes, but their rings are part of it.
+// filled outlines without holes: a bridge of no width runs straight up from
+// the hole's top-left corner, between dots that are on, to the first edge
+// above it, and the outline goes down the bridge, round the hole and back
+// up. Afterwards each region is the one ring that starts at its outer
+// outline's `start`; the holes keep their entries, but their points are on
+// that ring.
 void join_holes(traced_picture& traced);
 
 // The number of points on the ring that starts at `start`.
