@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <numeric>
 
 // The sweep goes down the grid lines between the rows. On line y the dots of
 // row y - 1 (`up`) meet those of row y (`down`): where only the lower one is
