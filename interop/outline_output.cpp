@@ -1,0 +1,60 @@
+#include "outline_output.h"
+
+#include <algorithm>
+
+#include "interop.h"
+
+void text_output::write(const char* data, size_t size)
+{
+    put_bytes(out_, data, size);
+}
+
+std::string fixed_text(int64_t v, int decimals)
+{
+    uint64_t scale = 1;
+    for (int i = 0; i < decimals; ++i) scale *= 10;
+    const uint64_t u = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
+    std::string text = v < 0 ? "-" : "";
+    text += std::to_string(u / scale);
+    uint64_t fraction = u % scale;
+    if (fraction == 0) return text;
+    int places = decimals;
+    while (fraction % 10 == 0) {
+        fraction /= 10;
+        --places;
+    }
+    const std::string digits = std::to_string(fraction);
+    text += '.';
+    text.append(static_cast<size_t>(places) - digits.size(), '0');
+    text += digits;
+    return text;
+}
+
+bool parse_length(const std::string& text, int decimals, int64_t largest, int64_t& units)
+{
+    int64_t value = 0;
+    int places = -1;   // digits after the point, -1 before it
+    bool digits = false;
+    for (char c : text) {
+        if (c == '.' && places < 0) {
+            places = 0;
+            continue;
+        }
+        if (c < '0' || c > '9') return false;
+        digits = true;
+        if (places >= 0 && ++places > decimals) {
+            if (c != '0') return false;
+            continue;   // a zero beyond the last decimal changes nothing
+        }
+        value = value * 10 + (c - '0');
+        if (value > largest) return false;
+    }
+    if (!digits) return false;
+    for (int i = places < 0 ? 0 : std::min(places, decimals); i < decimals; ++i) {
+        value *= 10;
+        if (value > largest) return false;
+    }
+    if (value == 0) return false;
+    units = value;
+    return true;
+}

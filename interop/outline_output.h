@@ -1,0 +1,99 @@
+// What vektokicad and vektosvg share in writing traced outlines: a buffered
+// text output that writes large blocks, texts of numbers made once and
+// looked up (the writers meet the same few coordinates again and again), and
+// the reading of a length in millimetres.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Short texts by number (up to 23 bytes each), for the coordinates, each in
+// a slot of its own so that copying one is a copy of fixed size.
+class text_table {
+public:
+    static constexpr size_t SLOT = 24;
+
+    // A new text, and more of the last one.
+    void add(std::string_view s)
+    {
+        slots_.resize(slots_.size() + SLOT, '\0');
+        extend(s);
+    }
+    void extend(std::string_view s)
+    {
+        char* slot = slots_.data() + slots_.size() - SLOT;
+        const size_t length = static_cast<unsigned char>(slot[SLOT - 1]);
+        const size_t n = std::min(s.size(), SLOT - 1 - length);
+        std::char_traits<char>::copy(slot + length, s.data(), n);
+        slot[SLOT - 1] = static_cast<char>(length + n);
+    }
+    const char* slot(size_t i) const { return slots_.data() + i * SLOT; }
+
+private:
+    std::vector<char> slots_;   // each slot's last byte holds its length
+};
+
+class text_output {
+public:
+    explicit text_output(FILE* out) : out_(out), buffer_(new char[BLOCK]) {}
+    text_output(const text_output&) = delete;
+    text_output& operator=(const text_output&) = delete;
+
+    void text(std::string_view s)
+    {
+        if (s.size() > BLOCK - used_) {
+            flush();
+            if (s.size() > BLOCK) {
+                write(s.data(), s.size());
+                return;
+            }
+        }
+        std::char_traits<char>::copy(buffer_.get() + used_, s.data(), s.size());
+        used_ += s.size();
+    }
+    void character(char c) { text(std::string_view(&c, 1)); }
+    // Text number i of a table, and text j of another after it.
+    void text(const text_table& table, size_t i)
+    {
+        if (BLOCK - used_ < text_table::SLOT) flush();
+        copy_slot(table.slot(i));
+    }
+    void text(const text_table& first, size_t i, const text_table& second, size_t j)
+    {
+        if (BLOCK - used_ < 2 * text_table::SLOT) flush();
+        copy_slot(first.slot(i));
+        copy_slot(second.slot(j));
+    }
+    // Writes what is buffered; a failed write is an interop_error.
+    void flush()
+    {
+        write(buffer_.get(), used_);
+        used_ = 0;
+    }
+
+private:
+    static constexpr size_t BLOCK = size_t{1} << 20;
+    void write(const char* data, size_t size);
+    void copy_slot(const char* slot)
+    {
+        std::char_traits<char>::copy(buffer_.get() + used_, slot, text_table::SLOT);
+        used_ += static_cast<unsigned char>(slot[text_table::SLOT - 1]);
+    }
+    FILE* out_;
+    std::unique_ptr<char[]> buffer_;
+    size_t used_ = 0;
+};
+
+// v / 10^decimals, exactly, without trailing zeros: "-1.5", "0", "12".
+std::string fixed_text(int64_t v, int decimals);
+
+// A length written as a decimal number (digits, at most one point, no sign
+// or exponent), in units of 10^-decimals: "0.254" with 6 decimals is 254000.
+// Zeros beyond the last decimal are taken. False when it is not such a
+// number, has more decimals, or is 0 or more than `largest` units.
+bool parse_length(const std::string& text, int decimals, int64_t largest, int64_t& units);

@@ -1,0 +1,101 @@
+// vektosvg: a VEK file to an SVG 1.1 document on standard output, the dots
+// that are on as filled outlines: one path for each region of dots that
+// touch along an edge, its holes as further sub-paths, one dot to a user
+// unit.
+#include <cstdint>
+
+#include "interop.h"
+#include "outline_output.h"
+#include "trace.h"
+
+static const char USAGE[] = "vektosvg [-pitch MM] [vekfile]";
+
+// The size of the drawing: dots (pixels), or millimetres with -pitch.
+static void write_size(text_output& out, const char* attribute, int dots, int64_t pitch_nm)
+{
+    out.text(attribute);
+    out.text("=\"");
+    out.text(pitch_nm == 0 ? std::to_string(dots) : fixed_text(dots * pitch_nm, 6) + "mm");
+    out.character('"');
+}
+
+// The moves to each x and each y: "H12", "V7".
+struct moves {
+    text_table to_x, to_y;
+};
+
+static moves moves_for(const picture& pic)
+{
+    moves m;
+    for (int x = 0; x <= pic.width; ++x) {
+        m.to_x.add("H");
+        m.to_x.extend(std::to_string(x));
+    }
+    for (int y = 0; y <= pic.height; ++y) {
+        m.to_y.add("V");
+        m.to_y.extend(std::to_string(y));
+    }
+    return m;
+}
+
+// One ring as a sub-path: its edges alternate, horizontal first.
+static void write_ring(text_output& out, const moves& m, const traced_picture& traced, uint32_t start)
+{
+    const trace_point& first = traced.points[start];
+    out.character('M');
+    out.text(std::to_string(first.x));
+    out.character(' ');
+    out.text(std::to_string(first.y));
+    bool horizontal = true;
+    for (uint32_t p = traced.next[start]; p != start; p = traced.next[p]) {
+        if (horizontal) {
+            out.text(m.to_x, static_cast<size_t>(traced.points[p].x));
+        } else {
+            out.text(m.to_y, static_cast<size_t>(traced.points[p].y));
+        }
+        horizontal = !horizontal;
+    }
+    out.character('Z');
+}
+
+static void write_svg(FILE* file, const picture& pic, const traced_picture& traced, int64_t pitch_nm)
+{
+    text_output out(file);
+    out.text("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n"
+             "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" ");
+    write_size(out, "width", pic.width, pitch_nm);
+    out.character(' ');
+    write_size(out, "height", pic.height, pitch_nm);
+    out.text(" viewBox=\"0 0 " + std::to_string(pic.width) + " " + std::to_string(pic.height) + "\">\n");
+    out.text("<g fill=\"#000000\" fill-rule=\"evenodd\" stroke=\"none\">\n");
+    const moves m = moves_for(pic);
+    for (size_t i = 0; i < traced.outlines.size(); ++i) {
+        const traced_outline& o = traced.outlines[i];
+        out.text(o.hole ? "\n" : "<path d=\"");
+        write_ring(out, m, traced, o.start);
+        if (i + 1 == traced.outlines.size() || !traced.outlines[i + 1].hole) out.text("\"/>\n");
+    }
+    out.text("</g>\n</svg>\n");
+    out.flush();
+}
+
+static int vektosvg(int argc, char** argv)
+{
+    std::vector<option_spec> options{{"pitch", true, false, {}}};
+    const command_line line = parse_command_line(argc, argv, USAGE, options);
+    if (line.help) return 0;
+    int64_t pitch_nm = 0;
+    if (options[0].seen && !parse_length(options[0].value, 6, INT32_MAX, pitch_nm)) {
+        interop_fail("the pitch must be a length in millimetres above 0 with at most 6 decimals, not '" +
+                     options[0].value + "'");
+    }
+    const picture pic = parse_vek(read_whole_input(line.file));
+    const traced_picture traced = trace_picture(pic.rows(), pic.row_bytes, pic.width, pic.height);
+    write_svg(stdout, pic, traced, pitch_nm);
+    return 0;
+}
+
+int main(int argc, char** argv)
+{
+    return run_converter("vektosvg", vektosvg, argc, argv);
+}

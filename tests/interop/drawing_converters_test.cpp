@@ -1,0 +1,278 @@
+// vektokicad and vektosvg run as programs: the files they write for a small
+// picture byte for byte, names, pitches and layers, the command lines, and
+// bad input (one message, exit code 1, nothing on standard output).
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "program_run.h"
+
+namespace {
+
+// A ring of eight dots round a hole.
+const std::string RING = vek_file(3, 3, "\xE0\xA0\xE0");
+
+const std::string RING_SYMBOL = R"((kicad_symbol_lib (version 20211014) (generator vektokicad)
+  (symbol "RING" (in_bom no) (on_board no)
+    (property "Reference" "#G" (id 0) (at 0 0 0)
+      (effects (font (size 1.27 1.27)) hide)
+    )
+    (property "Value" "RING" (id 1) (at 0 0 0)
+      (effects (font (size 1.27 1.27)) hide)
+    )
+    (property "Footprint" "" (id 2) (at 0 0 0)
+      (effects (font (size 1.27 1.27)) hide)
+    )
+    (property "Datasheet" "" (id 3) (at 0 0 0)
+      (effects (font (size 1.27 1.27)) hide)
+    )
+    (symbol "RING_0_1"
+      (polyline (pts
+          (xy -0.381 0.381) (xy -0.127 0.381) (xy -0.127 0.127) (xy -0.127 -0.127) (xy 0.127 -0.127) (xy 0.127 0.127) (xy -0.127 0.127) (xy -0.127 0.381)
+          (xy 0.381 0.381) (xy 0.381 -0.381) (xy -0.381 -0.381) (xy -0.381 0.381)
+        ) (stroke (width -0.0001) (type default)) (fill (type outline)))
+    )
+  )
+)
+)";
+
+const std::string RING_FOOTPRINT = R"((footprint "LOGO" (version 20211014) (generator vektokicad)
+  (layer "F.Cu")
+  (attr board_only exclude_from_pos_files exclude_from_bom)
+  (fp_text reference "G***" (at 0 0) (layer "F.SilkS") hide
+    (effects (font (size 1.5 1.5) (thickness 0.3)))
+  )
+  (fp_text value "LOGO" (at 0 0) (layer "F.Fab") hide
+    (effects (font (size 1.5 1.5) (thickness 0.3)))
+  )
+  (fp_poly (pts
+      (xy -0.225 -0.225) (xy -0.075 -0.225) (xy -0.075 -0.075) (xy -0.075 0.075) (xy 0.075 0.075) (xy 0.075 -0.075) (xy -0.075 -0.075) (xy -0.075 -0.225)
+      (xy 0.225 -0.225) (xy 0.225 0.225) (xy -0.225 0.225)
+    ) (layer "F.SilkS") (width 0) (fill solid))
+)
+)";
+
+const std::string RING_SVG = R"(<?xml version="1.0" encoding="UTF-8" standalone="no"?>
+<svg xmlns="http://www.w3.org/2000/svg" version="1.1" width="3" height="3" viewBox="0 0 3 3">
+<g fill="#000000" fill-rule="evenodd" stroke="none">
+<path d="M0 0H3V3H0Z
+M2 1H1V2H2Z"/>
+</g>
+</svg>
+)";
+
+TEST(DrawingConverters, WriteTheRingExactly)
+{
+    scratch_dir dir;
+    dir.write("RING.VEK", RING);
+    const struct {
+        const char* program;
+        std::vector<std::string> args;
+        std::string expected;
+    } runs[] = {
+        {"vektokicad", {"RING.VEK"}, RING_SYMBOL},
+        {"vektokicad", {"-footprint", "-"}, RING_FOOTPRINT},
+        {"vektosvg", {"RING.VEK"}, RING_SVG},
+    };
+    for (const auto& r : runs) {
+        const run_result result = dir.run(r.program, r.args, {RING});
+        EXPECT_EQ(result.exit_code, 0) << r.program << result.err;
+        EXPECT_EQ(result.err, "") << r.program;
+        EXPECT_EQ(result.out, r.expected) << r.program;
+    }
+}
+
+// Where the corners of the picture land, as the first point written.
+std::string first_point(const std::string& out)
+{
+    const size_t at = out.find("(xy ");
+    return at == std::string::npos ? "" : out.substr(at, out.find(')', at) - at + 1);
+}
+
+TEST(DrawingConverters, PitchesCentreTheDotsExactly)
+{
+    scratch_dir dir;
+    // One dot at the top-left corner of a 5 x 2 picture.
+    const std::string corner = vek_file(5, 2, std::string("\x80\x00", 2));
+    const struct {
+        std::vector<std::string> args;
+        std::string point;
+    } cases[] = {
+        {{}, "(xy -0.635 0.254)"},                              // y up, 0.254 mm
+        {{"-pitch", "1"}, "(xy -2.5 1)"},
+        {{"-pitch", "0.0001"}, "(xy -0.0002 0.0001)"},        // 2.5 units: down to whole ones
+        {{"-pitch=.5000000"}, "(xy -1.25 0.5)"},
+        {{"-footprint"}, "(xy -0.375 -0.15)"},                // y down, 0.15 mm
+        {{"-footprint", "-pitch", "0.000001"}, "(xy -0.000002 -0.000001)"},
+        {{"-footprint", "-pitch", "2"}, "(xy -5 -2)"},
+    };
+    for (const auto& c : cases) {
+        const run_result r = dir.run("vektokicad", c.args, {corner});
+        EXPECT_EQ(r.exit_code, 0) << testing::PrintToString(c.args) << r.err;
+        EXPECT_EQ(first_point(r.out), c.point) << testing::PrintToString(c.args);
+    }
+    const run_result svg = dir.run("vektosvg", {"-pitch", "0.000003"}, {corner});
+    EXPECT_NE(svg.out.find("width=\"0.000015mm\" height=\"0.000006mm\" viewBox=\"0 0 5 2\""), std::string::npos)
+        << svg.out;
+}
+
+TEST(DrawingConverters, NamesAndLayers)
+{
+    scratch_dir dir;
+    dir.make_dir("art");
+    for (const char* file : {"art/My Logo.VEK", "art/a.b.VEK", "PLAIN", "\xE3\x83\xAD\xE3\x82\xB4.vek"}) {
+        dir.write(file, RING);
+    }
+    const struct {
+        std::vector<std::string> args;
+        std::string expected;   // a line of the output
+    } cases[] = {
+        {{"art/My Logo.VEK"}, "  (symbol \"My Logo\" (in_bom no) (on_board no)\n"},
+        {{"art/a.b.VEK"}, "    (symbol \"a.b_0_1\"\n"},
+        {{"PLAIN"}, "  (symbol \"PLAIN\" (in_bom no) (on_board no)\n"},
+        {{"\xE3\x83\xAD\xE3\x82\xB4.vek"}, "  (symbol \"\xE3\x83\xAD\xE3\x82\xB4\" (in_bom no) (on_board no)\n"},
+        {{}, "  (symbol \"LOGO\" (in_bom no) (on_board no)\n"},
+        {{"-name", "G_1 (x)", "art/a.b.VEK"}, "  (symbol \"G_1 (x)\" (in_bom no) (on_board no)\n"},
+        {{"-name", "a$b/%c"}, "    (property \"Value\" \"a$b/%c\" (id 1) (at 0 0 0)\n"},
+        {{"-footprint", "art/My Logo.VEK"}, "(footprint \"My Logo\" (version 20211014) (generator vektokicad)\n"},
+        {{"-footprint", "-layer", "B.Cu"}, ") (layer \"B.Cu\") (width 0) (fill solid))\n"},
+        {{"-footprint", "-layer", "F.Silkscreen"}, ") (layer \"F.SilkS\") (width 0) (fill solid))\n"},
+        {{"-footprint", "-layer", "B.Courtyard"}, ") (layer \"B.CrtYd\") (width 0) (fill solid))\n"},
+        {{"-footprint", "-layer", "User.Eco2"}, ") (layer \"Eco2.User\") (width 0) (fill solid))\n"},
+        {{"-footprint", "-layer", "In30.Cu"}, ") (layer \"In30.Cu\") (width 0) (fill solid))\n"},
+        {{"-footprint", "-layer", "User.9"}, ") (layer \"User.9\") (width 0) (fill solid))\n"},
+        {{"-footprint", "-layer", "Cmts.User"}, ") (layer \"Cmts.User\") (width 0) (fill solid))\n"},
+    };
+    for (const auto& c : cases) {
+        const run_result r = dir.run("vektokicad", c.args, {RING});
+        const std::string what = testing::PrintToString(c.args);
+        EXPECT_EQ(r.exit_code, 0) << what << r.err;
+        EXPECT_NE(r.out.find(c.expected), std::string::npos) << what << "\n" << r.out;
+    }
+}
+
+TEST(DrawingConverters, HelpPrintsTheUsageLine)
+{
+    scratch_dir dir;
+    const std::pair<const char*, const char*> usage[] = {
+        {"vektokicad", "usage: vektokicad [-footprint] [-name NAME] [-pitch MM] [-layer LAYER] [vekfile]\n"},
+        {"vektosvg", "usage: vektosvg [-pitch MM] [vekfile]\n"},
+    };
+    for (const auto& [program, line] : usage) {
+        for (const char* h : {"-h", "--help"}) {
+            const run_result r = dir.run(program, {h}, {RING});
+            EXPECT_EQ(r.exit_code, 0) << program;
+            EXPECT_EQ(r.out, line) << program;
+            EXPECT_EQ(r.err, "") << program;
+        }
+    }
+}
+
+struct bad_case {
+    const char* program;
+    std::vector<std::string> args;
+    std::string input;
+    std::string message;   // the whole of standard error
+};
+
+std::vector<bad_case> bad_cases()
+{
+    const std::string kicad_usage =
+        "; usage: vektokicad [-footprint] [-name NAME] [-pitch MM] [-layer LAYER] [vekfile]\n";
+    const std::string symbol_name = " cannot name a KiCad symbol: a name is UTF-8 text, not empty, "
+                                    "without control characters or any of \":<>\\\n";
+    const std::string footprint_name = " cannot name a KiCad footprint: a name is UTF-8 text, not empty, "
+                                       "without control characters or any of \"$%/:<>\\\n";
+    const std::string layers = "': a footprint goes on a copper, silkscreen, mask, paste, fab, courtyard or user "
+                               "layer, such as F.SilkS\n";
+    std::vector<bad_case> cases = {
+        {"vektokicad", {"-x"}, RING, "vektokicad: unknown option '-x'" + kicad_usage},
+        {"vektokicad", {"-pitch"}, RING, "vektokicad: option '-pitch' needs a value" + kicad_usage},
+        {"vektokicad", {"-footprint=1"}, RING, "vektokicad: option '-footprint=1' takes no value" + kicad_usage},
+        {"vektokicad", {"a", "b"}, RING, "vektokicad: too many arguments: 'b'" + kicad_usage},
+        {"vektokicad", {"-layer", "F.Cu"}, RING, "vektokicad: -layer is for footprints: give -footprint too\n"},
+        {"vektokicad", {"-name", ""}, RING, "vektokicad: ''" + symbol_name},
+        {"vektokicad", {"-name", "\xFF"}, RING, "vektokicad: '\xFF'" + symbol_name},
+        {"vektokicad", {"-name", "\xC3"}, RING, "vektokicad: '\xC3'" + symbol_name},
+        {"vektokicad", {"-name", "\xED\xA0\x80"}, RING, "vektokicad: '\xED\xA0\x80'" + symbol_name},
+        {"vektokicad", {"-name", "a\tb"}, RING, "vektokicad: 'a\tb'" + symbol_name},
+        {"vektokicad", {"-name", "a\x7F"}, RING, "vektokicad: 'a\x7F'" + symbol_name},
+        {"vektokicad", {"-footprint", "-name", "a b/c"}, RING, "vektokicad: 'a b/c'" + footprint_name},
+        {"vektokicad", {"a:b.VEK"}, RING, "vektokicad: 'a:b' (the file's name; -name gives another)" + symbol_name},
+        {"vektokicad", {"-footprint", "100%.VEK"}, RING,
+         "vektokicad: '100%' (the file's name; -name gives another)" + footprint_name},
+        {"vektokicad", {".VEK"}, RING, "vektokicad: '' (the file's name; -name gives another)" + symbol_name},
+        {"vektokicad", {"-footprint", "-pitch", "1", "WIDE.VEK"}, RING,
+         "vektokicad: a picture of 2148 x 1 dots is too large for KiCad at this pitch: KiCad holds at most "
+         "2147.483647 mm\n"},
+        {"vektokicad", {"-pitch", "100", "WIDE.VEK"}, RING,
+         "vektokicad: a picture of 2148 x 1 dots is too large for KiCad at this pitch: KiCad holds at most "
+         "214748.3647 mm\n"},
+        {"vektokicad", {}, "", "vektokicad: empty input, not a VEK file\n"},
+        {"vektokicad", {"-footprint"}, "P4\n8 1\n\xFF", "vektokicad: not a VEK file (shorter than the 32-byte header)\n"},
+        {"vektokicad", {}, vek_header(9, 2), "vektokicad: truncated VEK file: 9 x 2 dots need 4 bytes of rows, only 0 are there\n"},
+        {"vektokicad", {"missing.VEK"}, RING, "vektokicad: cannot open 'missing.VEK': No such file or directory\n"},
+        {"vektosvg", {}, "", "vektosvg: empty input, not a VEK file\n"},
+        {"vektosvg", {}, vek_header(9, 2), "vektosvg: truncated VEK file: 9 x 2 dots need 4 bytes of rows, only 0 are there\n"},
+        {"vektosvg", {"-footprint"}, RING, "vektosvg: unknown option '-footprint'; usage: vektosvg [-pitch MM] [vekfile]\n"},
+        {"vektosvg", {"missing.VEK"}, RING, "vektosvg: cannot open 'missing.VEK': No such file or directory\n"},
+    };
+    for (const char* c : {"\"", ":", "<", ">", "\\"}) {
+        cases.push_back({"vektokicad", {"-name", std::string("a") + c}, RING, "vektokicad: 'a" + std::string(c) + "'" + symbol_name});
+    }
+    for (const char* c : {"\"", "$", "%", "/", ":", "<", ">", "\\"}) {
+        cases.push_back({"vektokicad", {"-footprint", "-name", std::string("a") + c}, RING,
+                         "vektokicad: 'a" + std::string(c) + "'" + footprint_name});
+    }
+    for (const char* layer : {"Edge.Cuts", "Margin", "F.Adhes", "B.Adhesive", "Rescue", "In0.Cu", "In31.Cu",
+                              "In01.Cu", "In.Cu", "User.0", "User.10", "f.silks", "F.SilkS ", ""}) {
+        cases.push_back({"vektokicad", {"-footprint", "-layer", layer}, RING, "vektokicad: unknown layer '" + std::string(layer) + layers});
+    }
+    for (const char* pitch : {"0", "0.0", "-1", "+1", "1e-3", "abc", "", ".", "1.2.3", "0.25401", "0.00005", "214748.3648"}) {
+        cases.push_back({"vektokicad", {"-pitch", pitch}, RING,
+                         "vektokicad: the pitch must be a length in millimetres above 0 with at most 4 decimals for a "
+                         "KiCad symbol, not '" + std::string(pitch) + "'\n"});
+    }
+    for (const char* pitch : {"0", "0.0000001", "2147.483648", "1,5"}) {
+        cases.push_back({"vektokicad", {"-footprint", "-pitch", pitch}, RING,
+                         "vektokicad: the pitch must be a length in millimetres above 0 with at most 6 decimals for a "
+                         "KiCad footprint, not '" + std::string(pitch) + "'\n"});
+        cases.push_back({"vektosvg", {"-pitch", pitch}, RING,
+                         "vektosvg: the pitch must be a length in millimetres above 0 with at most 6 decimals, not '" +
+                             std::string(pitch) + "'\n"});
+    }
+    return cases;
+}
+
+TEST(DrawingConvertersBadInput, OneMessageExitOneAndNothingOnStandardOutput)
+{
+    scratch_dir dir;
+    dir.write("WIDE.VEK", vek_file(2148, 1, std::string(269, '\xFF')));
+    for (const char* name : {"a:b.VEK", "100%.VEK", ".VEK"}) dir.write(name, RING);
+    for (const bad_case& c : bad_cases()) {
+        const run_result r = dir.run(c.program, c.args, {c.input});
+        const std::string what = std::string(c.program) + " " + testing::PrintToString(c.args);
+        EXPECT_EQ(r.exit_code, 1) << what;
+        EXPECT_EQ(r.out, "") << what;
+        EXPECT_EQ(r.err, c.message) << what;
+    }
+}
+
+TEST(DrawingConvertersBadInput, FailedWriteOfTheOutput)
+{
+    scratch_dir dir;
+    dir.write("in.VEK", vek_file(300, 300, random_picture(300, 300, 5)));
+    for (const char* program : {"vektokicad", "vektosvg"}) {
+        const std::string command = "cd '" + dir.path() + "' && ulimit -f 1 && trap '' XFSZ && '" +
+                                    program_path(program) + "' in.VEK > out 2> err";
+        const int status = std::system(("bash -c \"" + command + "\"").c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 1) << program;
+        EXPECT_EQ(dir.read("err"), std::string(program) + ": cannot write the output: File too large\n");
+    }
+}
+
+}  // namespace
