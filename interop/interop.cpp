@@ -1,7 +1,11 @@
 #include "interop.h"
 
+#include <sys/mman.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -19,12 +23,19 @@ int finish_output()
     return 0;
 }
 
-picture blank_picture(int width, int height)
+// The sizes of a picture, no rows yet.
+static picture sized_picture(int width, int height)
 {
     picture pic;
     pic.width = width;
     pic.height = height;
     pic.row_bytes = static_cast<size_t>(vek_row_bytes(static_cast<int16_t>(width)));
+    return pic;
+}
+
+picture blank_picture(int width, int height)
+{
+    picture pic = sized_picture(width, height);
     pic.raster.assign(pic.raster_bytes(), 0);
     return pic;
 }
@@ -221,10 +232,33 @@ static std::string size_text(int width, int height)
     return std::to_string(width) + " x " + std::to_string(height);
 }
 
+// The rows where they lie in a regular file that holds them all: the file
+// from its start through the last row is mapped, pages filled in at once
+// (no copy, and nothing after the rows).
+static bool map_rows(const picture_input& in, picture& pic)
+{
+    const int fd = fileno(in.stream);
+    const off_t start = ftello(in.stream);
+    struct stat st;
+    if (fd < 0 || start < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    const uint64_t end = static_cast<uint64_t>(start) + pic.raster_bytes();
+    if (pic.raster_bytes() == 0 || static_cast<uint64_t>(st.st_size) < end) return false;
+    void* map = mmap(nullptr, end, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    if (map == MAP_FAILED) return false;
+    const std::shared_ptr<const unsigned char> file(static_cast<const unsigned char*>(map),
+                                                    [end](const unsigned char* p) {
+                                                        munmap(const_cast<unsigned char*>(p), end);
+                                                    });
+    pic.mapped = std::shared_ptr<const unsigned char>(file, file.get() + start);
+    return true;
+}
+
 // The rows of a raw PBM or a VEK file, which follow its header directly:
-// exactly as many bytes as the picture holds are read.
+// exactly as many bytes as the picture holds are read or mapped.
 static void read_rows(const picture_input& in, picture& pic, const char* format)
 {
+    if (map_rows(in, pic)) return;
+    pic.raster.resize(pic.raster_bytes());
     const size_t got = read_input(in, pic.raster.data(), pic.raster_bytes());
     if (got < pic.raster_bytes()) {
         fail(std::string("truncated ") + format + " file: " + size_text(pic.width, pic.height) + " dots need " +
@@ -277,8 +311,8 @@ picture parse_pbm(const picture_input& in)
     }
     if (width == 0 || height == 0) fail("the PBM picture has no dots (" + size_text(width, height) + ")");
 
-    picture pic = blank_picture(width, height);
     if (plain) {
+        picture pic = blank_picture(width, height);
         read_plain_rows(c, pic);
         return pic;
     }
@@ -292,6 +326,7 @@ picture parse_pbm(const picture_input& in)
         fail("bad PBM header: " + byte_text(c.peek()) + " after the height");
     }
     c.take();
+    picture pic = sized_picture(width, height);
     read_rows(in, pic, "PBM");
     return pic;
 }
@@ -346,7 +381,7 @@ picture parse_vek(const picture_input& in)
     if (!size_field_well_formed(header) || header[4] != 'x' || !size_field_well_formed(header + 5)) {
         fail("bad VEK header: the size text is not two sizes from 0 to 9999");
     }
-    picture pic = blank_picture(check.size.x, check.size.y);
+    picture pic = sized_picture(check.size.x, check.size.y);
     read_rows(in, pic, "VEK");
     return pic;
 }

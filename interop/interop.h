@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,15 +33,18 @@ int finish_output();
 
 // A monochrome picture as both PBM (raw P4) and VEK keep their rows: each
 // row `row_bytes` bytes, the leftmost dot in bit 7, 1 for a dot that is on
-// (black). The bits beyond the right edge of a row may hold anything; the
-// writers clear them.
+// (black), top row first. A reader of P4 or VEK from a regular file maps
+// the rows where they lie in the file (`mapped`, unmapped with the last
+// copy of the picture); the other readers build them in `raster`. The bits
+// beyond the right edge of a row may hold anything; the writers clear them.
 struct picture {
     int width = 0;
     int height = 0;
     size_t row_bytes = 0;
-    std::vector<unsigned char> raster;   // the rows, top row first
+    std::vector<unsigned char> raster;
+    std::shared_ptr<const unsigned char> mapped;
 
-    const unsigned char* rows() const { return raster.data(); }
+    const unsigned char* rows() const { return mapped != nullptr ? mapped.get() : raster.data(); }
     size_t raster_bytes() const { return row_bytes * static_cast<size_t>(height); }
 };
 

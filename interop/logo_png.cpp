@@ -12,6 +12,7 @@
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "interop.h"
@@ -111,7 +112,10 @@ int make_logo(int argc, char** argv)
     if (!ok) return 1;
 
     const picture back = parse_png(bytes_input(png_bytes.data(), png_bytes.size()), png_reading{});
-    if (back.raster != drawing.raster) fail("pngtovek would not give the drawing back");
+    if (back.width != drawing.width || back.height != drawing.height ||
+        std::memcmp(back.rows(), drawing.rows(), drawing.raster_bytes()) != 0) {
+        fail("pngtovek would not give the drawing back");
+    }
     FILE* out = std::fopen(argv[2], "wb");
     if (out == nullptr) fail(std::string("cannot create ") + argv[2]);
     put_bytes(out, png_bytes.data(), png_bytes.size());

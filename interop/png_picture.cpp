@@ -258,7 +258,7 @@ picture parse_png(const picture_input& in, const png_reading& how)
     if (!read_png_header(r)) fail(std::string("bad PNG file: ") + r.message);
     if (r.width > VEK_MAX_SIZE || r.height > VEK_MAX_SIZE) {
         fail("the PNG picture is " + std::to_string(r.width) + " x " + std::to_string(r.height) +
-                     " dots, more than a VEK picture can hold (9999 x 9999)");
+             " dots, more than a VEK picture can hold (9999 x 9999)");
     }
 
     picture pic = blank_picture(static_cast<int>(r.width), static_cast<int>(r.height));
