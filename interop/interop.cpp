@@ -11,18 +11,6 @@
 
 #include "vek_file.h"
 
-[[noreturn]] static void fail_writing()
-{
-    const int error = errno;
-    fail(std::string("cannot write the output: ") + std::strerror(error));
-}
-
-int finish_output()
-{
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) fail_writing();
-    return 0;
-}
-
 // The sizes of a picture, no rows yet.
 static picture sized_picture(int width, int height)
 {
@@ -149,6 +137,18 @@ static int next_byte(const picture_input& in)
     const int c = std::getc(in.stream);
     if (c == EOF && std::ferror(in.stream)) fail_reading(in, errno);
     return c;
+}
+
+[[noreturn]] static void fail_writing()
+{
+    const int error = errno;
+    fail(std::string("cannot write the output: ") + std::strerror(error));
+}
+
+int finish_output()
+{
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) fail_writing();
+    return 0;
 }
 
 void put_bytes(FILE* out, const void* data, size_t size)
