@@ -81,7 +81,7 @@ void put_console_text(const console_text& text, FILE* stream)
     std::fputs(console_form(text, stream), stream);
 }
 
-int print_console(FILE* stream, const console_text& format, ...)
+int print_console(FILE* stream, console_text format, ...)
 {
     va_list args;
     va_start(args, format);

@@ -31,7 +31,7 @@ void put_console_text(const console_text& text, FILE* stream);
 
 // fprintf with the form of `format` the stream shows; the arguments (names,
 // numbers) go in unchanged.
-int print_console(FILE* stream, const console_text& format, ...);
+int print_console(FILE* stream, console_text format, ...);
 
 // Forgets the decisions made so far (for tests that change the environment).
 void reset_console_forms();

@@ -1,6 +1,8 @@
 // Stand-alone replay for the fuzz targets: runs LLVMFuzzerTestOneInput on
 // each file named (or each file in each directory named), without libFuzzer,
-// so that a crash file can be looked at under any compiler and debugger.
+// so that a crash file can be looked at under any compiler and debugger. A
+// target's LLVMFuzzerInitialize, when it has one, runs first, as libFuzzer
+// runs it.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -11,6 +13,7 @@
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* argc, char*** argv);
 
 static int replay(const std::filesystem::path& file)
 {
@@ -31,6 +34,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s FILE_OR_DIRECTORY...\n", argv[0]);
         return 2;
     }
+    if (LLVMFuzzerInitialize != nullptr) LLVMFuzzerInitialize(&argc, &argv);
     int failed = 0;
     for (int i = 1; i < argc; ++i) {
         const std::filesystem::path p = argv[i];

@@ -1,58 +1,31 @@
 #include "interop.h"
 
-#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
 #include "vek_file.h"
 
-void interop_fail(const std::string& text)
+// The sizes of a picture, no rows yet.
+static picture sized_picture(int width, int height)
 {
-    throw interop_error{text};
+    picture pic;
+    pic.width = width;
+    pic.height = height;
+    pic.row_bytes = static_cast<size_t>(vek_row_bytes(static_cast<int16_t>(width)));
+    return pic;
 }
 
-input_bytes::input_bytes(input_bytes&& other) noexcept
-    : owned_(std::move(other.owned_)), map_(other.map_), map_size_(other.map_size_)
+picture blank_picture(int width, int height)
 {
-    other.map_ = nullptr;
-    other.map_size_ = 0;
-}
-
-input_bytes& input_bytes::operator=(input_bytes&& other) noexcept
-{
-    if (this != &other) {
-        if (map_ != nullptr) munmap(const_cast<unsigned char*>(map_), map_size_);
-        owned_ = std::move(other.owned_);
-        map_ = other.map_;
-        map_size_ = other.map_size_;
-        other.map_ = nullptr;
-        other.map_size_ = 0;
-    }
-    return *this;
-}
-
-input_bytes::~input_bytes()
-{
-    if (map_ != nullptr) munmap(const_cast<unsigned char*>(map_), map_size_);
-}
-
-input_bytes input_bytes::mapped(const unsigned char* map, size_t size)
-{
-    input_bytes in;
-    in.map_ = map;
-    in.map_size_ = size;
-    return in;
-}
-
-static size_t row_bytes_for(int width)
-{
-    return (static_cast<size_t>(width) + 7) / 8;
+    picture pic = sized_picture(width, height);
+    pic.raster.assign(pic.raster_bytes(), 0);
+    return pic;
 }
 
 // ---- the command line ----------------------------------------------------
@@ -67,7 +40,7 @@ command_line parse_command_line(int argc, char** argv, const char* usage,
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (options_end || arg == "-" || arg.empty() || arg[0] != '-') {
-            if (have_file) interop_fail("too many arguments: '" + arg + "'" + usage_hint);
+            if (have_file) fail("too many arguments: '" + arg + "'" + usage_hint);
             line.file = arg;
             have_file = true;
             continue;
@@ -94,22 +67,22 @@ command_line parse_command_line(int argc, char** argv, const char* usage,
                 ++matches;
             }
         }
-        if (matches == 0) interop_fail("unknown option '" + arg + "'" + usage_hint);
-        if (matches > 1) interop_fail("ambiguous option '" + arg + "'" + usage_hint);
+        if (matches == 0) fail("unknown option '" + arg + "'" + usage_hint);
+        if (matches > 1) fail("ambiguous option '" + arg + "'" + usage_hint);
         if (help) {
-            if (equals != std::string::npos) interop_fail("option '" + arg + "' takes no value" + usage_hint);
+            if (equals != std::string::npos) fail("option '" + arg + "' takes no value" + usage_hint);
             line.help = true;
             continue;
         }
         if (!match->takes_value) {
-            if (equals != std::string::npos) interop_fail("option '" + arg + "' takes no value" + usage_hint);
+            if (equals != std::string::npos) fail("option '" + arg + "' takes no value" + usage_hint);
             match->seen = true;
             continue;
         }
         if (equals != std::string::npos) {
             match->value = arg.substr(equals + 1);
         } else {
-            if (i + 1 >= argc) interop_fail("option '" + arg + "' needs a value" + usage_hint);
+            if (i + 1 >= argc) fail("option '" + arg + "' needs a value" + usage_hint);
             match->value = argv[++i];
         }
         match->seen = true;
@@ -122,97 +95,103 @@ command_line parse_command_line(int argc, char** argv, const char* usage,
 
 // ---- input and output ----------------------------------------------------
 
-input_bytes read_whole_input(const std::string& file)
+picture_input::~picture_input()
 {
-    const bool from_stdin = file == "-";
-    const std::string shown = from_stdin ? std::string("standard input") : "'" + file + "'";
-    const int fd = from_stdin ? 0 : open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) interop_fail("cannot open " + shown + ": " + std::strerror(errno));
-    const auto fail_reading = [&](int e) {
-        if (!from_stdin) close(fd);
-        interop_fail("error reading " + shown + ": " + std::strerror(e));
-    };
+    if (stream != stdin) std::fclose(stream);
+}
 
-    // A regular file read from its start is mapped whole, pages filled in
-    // at once; standard input redirected from a file counts too, unless
-    // something has read from it before.
-    struct stat st;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 && lseek(fd, 0, SEEK_CUR) == 0) {
-        const size_t size = static_cast<size_t>(st.st_size);
-        void* map = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-        if (map != MAP_FAILED) {
-            if (!from_stdin) close(fd);
-            return input_bytes::mapped(static_cast<const unsigned char*>(map), size);
-        }
+picture_input open_picture_input(const std::string& file)
+{
+    if (file == "-") return picture_input(stdin, "standard input");
+    FILE* stream = std::fopen(file.c_str(), "rbe");
+    if (stream == nullptr) {
+        const int error = errno;
+        fail("cannot open '" + file + "': " + std::strerror(error));
     }
+    return picture_input(stream, "'" + file + "'");
+}
 
-    std::vector<unsigned char> data(1 << 16);
-    size_t size = 0;
-    for (;;) {
-        if (size == data.size()) data.resize(data.size() * 2);
-        const ssize_t n = read(fd, data.data() + size, data.size() - size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            fail_reading(errno);
-        }
-        if (n == 0) break;
-        size += static_cast<size_t>(n);
-    }
-    if (!from_stdin) close(fd);
-    data.resize(size);
-    return input_bytes(std::move(data));
+picture_input bytes_input(const unsigned char* data, size_t size)
+{
+    // Opened for reading only, so the bytes are never written.
+    FILE* stream = fmemopen(const_cast<unsigned char*>(data), size, "rb");
+    if (stream == nullptr) throw std::bad_alloc();
+    return picture_input(stream, "the bytes");
+}
+
+[[noreturn]] static void fail_reading(const picture_input& in, int error)
+{
+    fail("error reading " + in.name + ": " + std::strerror(error));
+}
+
+size_t read_input(const picture_input& in, void* to, size_t n)
+{
+    const size_t got = std::fread(to, 1, n, in.stream);
+    if (got < n && std::ferror(in.stream)) fail_reading(in, errno);
+    return got;
+}
+
+// The next byte, or EOF where the input ends.
+static int next_byte(const picture_input& in)
+{
+    const int c = std::getc(in.stream);
+    if (c == EOF && std::ferror(in.stream)) fail_reading(in, errno);
+    return c;
+}
+
+[[noreturn]] static void fail_writing()
+{
+    const int error = errno;
+    fail(std::string("cannot write the output: ") + std::strerror(error));
+}
+
+int finish_output()
+{
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) fail_writing();
+    return 0;
 }
 
 void put_bytes(FILE* out, const void* data, size_t size)
 {
-    if (size > 0 && std::fwrite(data, 1, size, out) != size) {
-        interop_fail(std::string("cannot write the output: ") + std::strerror(errno));
-    }
-}
-
-int run_converter(const char* name, int (*body)(int, char**), int argc, char** argv)
-{
-    try {
-        const int code = body(argc, argv);
-        if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-            interop_fail(std::string("cannot write the output: ") + std::strerror(errno));
-        }
-        return code;
-    } catch (const interop_error& e) {
-        std::fprintf(stderr, "%s: %s\n", name, e.text.c_str());
-    } catch (const std::bad_alloc&) {
-        std::fprintf(stderr, "%s: out of memory\n", name);
-    }
-    return 1;
+    if (size > 0 && std::fwrite(data, 1, size, out) != size) fail_writing();
 }
 
 // ---- PBM -----------------------------------------------------------------
 
-static bool is_pbm_space(unsigned char c)
+static bool is_pbm_space(int c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
-// Reading position in a PBM file; a "#" starts a comment that runs to the
-// next CR or LF.
+// Reading position in a PBM file, one byte looked at ahead; a "#" starts a
+// comment that runs to the next CR or LF.
 struct pbm_cursor {
-    const input_bytes& in;
-    size_t pos = 0;
+    static constexpr int NOT_READ = -2;
+    const picture_input& in;
+    int ahead = NOT_READ;
 
-    bool at_end() const { return pos >= in.size(); }
+    int peek()
+    {
+        if (ahead == NOT_READ) ahead = next_byte(in);
+        return ahead;
+    }
+
+    void take() { ahead = NOT_READ; }
+
+    bool at_end() { return peek() == EOF; }
 
     void skip_comment()
     {
-        while (pos < in.size() && in[pos] != '\n' && in[pos] != '\r') ++pos;
+        while (!at_end() && peek() != '\n' && peek() != '\r') take();
     }
 
     void skip_space_and_comments()
     {
-        while (pos < in.size()) {
-            if (in[pos] == '#') {
+        while (!at_end()) {
+            if (peek() == '#') {
                 skip_comment();
-            } else if (is_pbm_space(in[pos])) {
-                ++pos;
+            } else if (is_pbm_space(peek())) {
+                take();
             } else {
                 break;
             }
@@ -224,20 +203,20 @@ struct pbm_cursor {
     int number(const char* what)
     {
         skip_space_and_comments();
-        if (at_end()) interop_fail(std::string("truncated PBM header: the ") + what + " is missing");
-        if (in[pos] < '0' || in[pos] > '9') {
-            interop_fail(std::string("bad PBM header: the ") + what + " is not a number");
+        if (at_end()) fail(std::string("truncated PBM header: the ") + what + " is missing");
+        if (peek() < '0' || peek() > '9') {
+            fail(std::string("bad PBM header: the ") + what + " is not a number");
         }
         int value = 0;
-        while (pos < in.size() && in[pos] >= '0' && in[pos] <= '9') {
-            if (value <= INTEROP_MAX_SIZE) value = value * 10 + (in[pos] - '0');
-            ++pos;
+        while (peek() >= '0' && peek() <= '9') {
+            if (value <= VEK_MAX_SIZE) value = value * 10 + (peek() - '0');
+            take();
         }
         return value;
     }
 };
 
-static std::string byte_text(unsigned char c)
+static std::string byte_text(int c)
 {
     char text[16];
     if (c > 0x20 && c < 0x7F) {
@@ -253,75 +232,102 @@ static std::string size_text(int width, int height)
     return std::to_string(width) + " x " + std::to_string(height);
 }
 
-picture parse_pbm(input_bytes input)
+// The rows where they lie in a regular file that holds them all: the file
+// from its start through the last row is mapped, pages filled in at once
+// (no copy, and nothing after the rows).
+static bool map_rows(const picture_input& in, picture& pic)
 {
-    if (input.empty()) interop_fail("empty input, not a PBM file");
-    if (input.size() < 2 || input[0] != 'P' || (input[1] != '1' && input[1] != '4')) {
-        interop_fail("not a PBM file (it does not begin with P1 or P4)");
-    }
-    const bool plain = input[1] == '1';
-    pbm_cursor c{input, 2};
-    const int width = c.number("width");
-    const int height = c.number("height");
-    if (width > INTEROP_MAX_SIZE || height > INTEROP_MAX_SIZE) {
-        interop_fail("the PBM picture is " +
-                     (width > INTEROP_MAX_SIZE ? std::string("wider") : std::string("higher")) +
-                     " than 9999 dots, more than a VEK picture can hold");
-    }
-    if (width == 0 || height == 0) interop_fail("the PBM picture has no dots (" + size_text(width, height) + ")");
+    const int fd = fileno(in.stream);
+    const off_t start = ftello(in.stream);
+    struct stat st;
+    if (fd < 0 || start < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    const uint64_t end = static_cast<uint64_t>(start) + pic.raster_bytes();
+    if (pic.raster_bytes() == 0 || static_cast<uint64_t>(st.st_size) < end) return false;
+    void* map = mmap(nullptr, end, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    if (map == MAP_FAILED) return false;
+    const std::shared_ptr<const unsigned char> file(static_cast<const unsigned char*>(map),
+                                                    [end](const unsigned char* p) {
+                                                        munmap(const_cast<unsigned char*>(p), end);
+                                                    });
+    pic.mapped = std::shared_ptr<const unsigned char>(file, file.get() + start);
+    return true;
+}
 
-    picture pic;
-    pic.width = width;
-    pic.height = height;
-    pic.row_bytes = row_bytes_for(width);
-
-    if (!plain) {
-        // One whitespace character (or a comment with its line end) parts
-        // the height from the rows, which may begin with any byte at all.
-        if (c.at_end()) interop_fail("truncated PBM file: no rows after the header");
-        if (input[c.pos] == '#') {
-            c.skip_comment();
-            if (c.at_end()) interop_fail("truncated PBM file: no rows after the header");
-            ++c.pos;
-        } else if (is_pbm_space(input[c.pos])) {
-            ++c.pos;
-        } else {
-            interop_fail("bad PBM header: " + byte_text(input[c.pos]) + " after the height");
-        }
-        const size_t have = input.size() - c.pos;
-        if (have < pic.raster_bytes()) {
-            interop_fail("truncated PBM file: " + size_text(width, height) + " dots need " +
-                         std::to_string(pic.raster_bytes()) + " bytes of rows, only " + std::to_string(have) +
-                         " are there");
-        }
-        pic.offset = c.pos;
-        pic.source = std::move(input);
-        return pic;
+// The rows of a raw PBM or a VEK file, which follow its header directly:
+// exactly as many bytes as the picture holds are read or mapped.
+static void read_rows(const picture_input& in, picture& pic, const char* format)
+{
+    if (map_rows(in, pic)) return;
+    pic.raster.resize(pic.raster_bytes());
+    const size_t got = read_input(in, pic.raster.data(), pic.raster_bytes());
+    if (got < pic.raster_bytes()) {
+        fail(std::string("truncated ") + format + " file: " + size_text(pic.width, pic.height) + " dots need " +
+             std::to_string(pic.raster_bytes()) + " bytes of rows, only " + std::to_string(got) + " are there");
     }
+}
 
-    // Plain PBM: one "0" or "1" per dot, white space and comments anywhere.
-    pic.built.assign(pic.raster_bytes(), 0);
-    pic.rows_built = true;
-    const size_t dots = static_cast<size_t>(width) * static_cast<size_t>(height);
-    unsigned char* row = pic.built.data();
+// Plain PBM rows: one "0" or "1" per dot, white space and comments
+// anywhere. Nothing is read after the last dot.
+static void read_plain_rows(pbm_cursor& c, picture& pic)
+{
+    const size_t dots = static_cast<size_t>(pic.width) * static_cast<size_t>(pic.height);
+    unsigned char* row = pic.raster.data();
     int x = 0;
     for (size_t done = 0; done < dots; ++done) {
         c.skip_space_and_comments();
         if (c.at_end()) {
-            interop_fail("truncated PBM file: the rows end after " + std::to_string(done) + " of " +
-                         std::to_string(dots) + " dots");
+            fail("truncated PBM file: the rows end after " + std::to_string(done) + " of " + std::to_string(dots) +
+                 " dots");
         }
-        const unsigned char d = input[c.pos++];
+        const int d = c.peek();
+        c.take();
         if (d == '1') {
             row[x >> 3] |= static_cast<unsigned char>(0x80 >> (x & 7));
         } else if (d != '0') {
-            interop_fail("bad plain PBM rows: " + byte_text(d) + " where a 0 or 1 belongs");
+            fail("bad plain PBM rows: " + byte_text(d) + " where a 0 or 1 belongs");
         }
-        if (++x == width) {
+        if (++x == pic.width) {
             x = 0;
             row += pic.row_bytes;
         }
     }
+}
+
+picture parse_pbm(const picture_input& in)
+{
+    pbm_cursor c{in};
+    if (c.at_end()) fail("empty input, not a PBM file");
+    const char* const not_pbm = "not a PBM file (it does not begin with P1 or P4)";
+    if (c.peek() != 'P') fail(not_pbm);
+    c.take();
+    if (c.peek() != '1' && c.peek() != '4') fail(not_pbm);
+    const bool plain = c.peek() == '1';
+    c.take();
+    const int width = c.number("width");
+    const int height = c.number("height");
+    if (width > VEK_MAX_SIZE || height > VEK_MAX_SIZE) {
+        fail("the PBM picture is " + (width > VEK_MAX_SIZE ? std::string("wider") : std::string("higher")) +
+             " than 9999 dots, more than a VEK picture can hold");
+    }
+    if (width == 0 || height == 0) fail("the PBM picture has no dots (" + size_text(width, height) + ")");
+
+    if (plain) {
+        picture pic = blank_picture(width, height);
+        read_plain_rows(c, pic);
+        return pic;
+    }
+    // One whitespace character (or a comment with its line end) parts the
+    // height from the rows, which may begin with any byte at all.
+    if (c.at_end()) fail("truncated PBM file: no rows after the header");
+    if (c.peek() == '#') {
+        c.skip_comment();
+        if (c.at_end()) fail("truncated PBM file: no rows after the header");
+    } else if (!is_pbm_space(c.peek())) {
+        fail("bad PBM header: " + byte_text(c.peek()) + " after the height");
+    }
+    c.take();
+    picture pic = sized_picture(width, height);
+    read_rows(in, pic, "PBM");
     return pic;
 }
 
@@ -346,9 +352,7 @@ static void write_rows(FILE* out, const picture& pic)
 
 void write_pbm(FILE* out, const picture& pic)
 {
-    if (std::fprintf(out, "P4\n%d %d\n", pic.width, pic.height) < 0) {
-        interop_fail(std::string("cannot write the output: ") + std::strerror(errno));
-    }
+    if (std::fprintf(out, "P4\n%d %d\n", pic.width, pic.height) < 0) fail_writing();
     write_rows(out, pic);
 }
 
@@ -366,38 +370,25 @@ static bool size_field_well_formed(const unsigned char* field)
     return true;
 }
 
-picture parse_vek(input_bytes input)
+picture parse_vek(const picture_input& in)
 {
-    if (input.empty()) interop_fail("empty input, not a VEK file");
-    if (input.size() < static_cast<size_t>(VEK_HEADER_BYTES)) {
-        interop_fail("not a VEK file (shorter than the 32-byte header)");
+    unsigned char header[VEK_HEADER_BYTES];
+    const size_t got = read_input(in, header, sizeof header);
+    if (got == 0) fail("empty input, not a VEK file");
+    const vek_header_check check = check_vek_header(header, got, vek_magic_test::through_line_feed);
+    if (check.fault == vek_header_fault::too_short) fail("not a VEK file (shorter than the 32-byte header)");
+    if (check.fault == vek_header_fault::not_vek) fail("not a VEK file (no Vekrasterplane header)");
+    if (!size_field_well_formed(header) || header[4] != 'x' || !size_field_well_formed(header + 5)) {
+        fail("bad VEK header: the size text is not two sizes from 0 to 9999");
     }
-    if (!vek_magic_matches(input.data())) interop_fail("not a VEK file (no Vekrasterplane header)");
-    if (!size_field_well_formed(input.data()) || input[4] != 'x' || !size_field_well_formed(input.data() + 5)) {
-        interop_fail("bad VEK header: the size text is not two sizes from 0 to 9999");
-    }
-    const vek_size size = parse_vek_size(input.data());
-
-    picture pic;
-    pic.width = size.x;
-    pic.height = size.y;
-    pic.row_bytes = row_bytes_for(size.x);
-    pic.offset = VEK_HEADER_BYTES;
-    const size_t have = input.size() - VEK_HEADER_BYTES;
-    if (have < pic.raster_bytes()) {
-        interop_fail("truncated VEK file: " + size_text(pic.width, pic.height) + " dots need " +
-                     std::to_string(pic.raster_bytes()) + " bytes of rows, only " + std::to_string(have) +
-                     " are there");
-    }
-    pic.source = std::move(input);
+    picture pic = sized_picture(check.size.x, check.size.y);
+    read_rows(in, pic, "VEK");
     return pic;
 }
 
 void write_vek(FILE* out, const picture& pic)
 {
     write_vek_header(out, static_cast<int16_t>(pic.width), static_cast<int16_t>(pic.height));
-    if (std::ferror(out)) {
-        interop_fail(std::string("cannot write the output: ") + std::strerror(errno));
-    }
+    if (std::ferror(out)) fail_writing();
     write_rows(out, pic);
 }

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "interop.h"
@@ -88,40 +89,43 @@ bool encode(png_structp png, png_infop info, int width, int height, std::vector<
     return true;
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+// Gives the exit code: 0, 1 for a failure, 2 for a wrong command line.
+int make_logo(int argc, char** argv)
 {
+    use_failure_kind(converter_failure("vek_logo_png: "));
     if (argc != 3) {
         std::fprintf(stderr, "usage: vek_logo_png LOGO.VEK LOGO.png\n");
         return 2;
     }
-    try {
-        const picture drawing = parse_vek(read_whole_input(argv[1]));
-        if (drawing.width == 0 || drawing.height == 0) interop_fail("the drawing has no dots");
-        std::vector<rgba> pixels = paint(drawing);
-        std::vector<png_bytep> rows;
-        for (int y = 0; y < drawing.height; ++y) {
-            rows.push_back(reinterpret_cast<png_bytep>(pixels.data() + static_cast<size_t>(y) * drawing.width));
-        }
-        std::vector<unsigned char> png_bytes;
-        png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, on_error, nullptr);
-        png_infop info = png_create_info_struct(png);
-        const bool ok = encode(png, info, drawing.width, drawing.height, rows, png_bytes);
-        png_destroy_write_struct(&png, &info);
-        if (!ok) return 1;
-
-        const picture back = parse_png(input_bytes(png_bytes), png_reading{});
-        if (back.built != std::vector<unsigned char>(drawing.rows(), drawing.rows() + drawing.raster_bytes())) {
-            interop_fail("pngtovek would not give the drawing back");
-        }
-        FILE* out = std::fopen(argv[2], "wb");
-        if (out == nullptr) interop_fail(std::string("cannot create ") + argv[2]);
-        put_bytes(out, png_bytes.data(), png_bytes.size());
-        if (std::fclose(out) != 0) interop_fail(std::string("cannot write ") + argv[2]);
-    } catch (const interop_error& e) {
-        std::fprintf(stderr, "vek_logo_png: %s\n", e.text.c_str());
-        return 1;
+    const picture drawing = parse_vek(open_picture_input(argv[1]));
+    if (drawing.width == 0 || drawing.height == 0) fail("the drawing has no dots");
+    std::vector<rgba> pixels = paint(drawing);
+    std::vector<png_bytep> rows;
+    for (int y = 0; y < drawing.height; ++y) {
+        rows.push_back(reinterpret_cast<png_bytep>(pixels.data() + static_cast<size_t>(y) * drawing.width));
     }
+    std::vector<unsigned char> png_bytes;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, on_error, nullptr);
+    png_infop info = png_create_info_struct(png);
+    const bool ok = encode(png, info, drawing.width, drawing.height, rows, png_bytes);
+    png_destroy_write_struct(&png, &info);
+    if (!ok) return 1;
+
+    const picture back = parse_png(bytes_input(png_bytes.data(), png_bytes.size()), png_reading{});
+    if (back.width != drawing.width || back.height != drawing.height ||
+        std::memcmp(back.rows(), drawing.rows(), drawing.raster_bytes()) != 0) {
+        fail("pngtovek would not give the drawing back");
+    }
+    FILE* out = std::fopen(argv[2], "wb");
+    if (out == nullptr) fail(std::string("cannot create ") + argv[2]);
+    put_bytes(out, png_bytes.data(), png_bytes.size());
+    if (std::fclose(out) != 0) fail(std::string("cannot write ") + argv[2]);
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    return run_tool(make_logo, argc, argv);
 }

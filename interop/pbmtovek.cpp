@@ -5,15 +5,15 @@ static const char USAGE[] = "pbmtovek [pbmfile]";
 
 static int pbmtovek(int argc, char** argv)
 {
+    use_failure_kind(converter_failure("pbmtovek: "));
     std::vector<option_spec> options;
     const command_line line = parse_command_line(argc, argv, USAGE, options);
-    if (line.help) return 0;
-    const picture pic = parse_pbm(read_whole_input(line.file));
-    write_vek(stdout, pic);
-    return 0;
+    if (line.help) return finish_output();
+    write_vek(stdout, parse_pbm(open_picture_input(line.file)));
+    return finish_output();
 }
 
 int main(int argc, char** argv)
 {
-    return run_converter("pbmtovek", pbmtovek, argc, argv);
+    return run_tool(pbmtovek, argc, argv);
 }

@@ -5,6 +5,7 @@
 // destructors release libpng's structures on every way out.
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
@@ -17,7 +18,7 @@
 namespace {
 
 struct png_reader {
-    const input_bytes& input;
+    const std::vector<unsigned char>& input;   // the file through IEND
     size_t pos = 0;
     png_structp png = nullptr;
     png_infop info = nullptr;
@@ -30,7 +31,7 @@ struct png_reader {
     size_t decoded_row_bytes = 0;
     std::vector<unsigned char> decoded;   // one decoded row
 
-    explicit png_reader(const input_bytes& in) : input(in) {}
+    explicit png_reader(const std::vector<unsigned char>& in) : input(in) {}
     ~png_reader()
     {
         if (png != nullptr) png_destroy_read_struct(&png, info != nullptr ? &info : nullptr, nullptr);
@@ -158,14 +159,22 @@ struct png_writer {
     }
 };
 
+bool append_bytes(std::vector<unsigned char>& out, const unsigned char* data, size_t n) noexcept
+{
+    try {
+        out.insert(out.end(), data, data + n);
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+// The error's long jump starts outside the handler: jumping out of a catch
+// block would leave the exception half handled.
 void write_to_memory(png_structp png, png_bytep data, size_t n)
 {
     png_writer& w = *static_cast<png_writer*>(png_get_io_ptr(png));
-    try {
-        w.out.insert(w.out.end(), data, data + n);
-    } catch (const std::bad_alloc&) {
-        png_error(png, "out of memory");
-    }
+    if (!append_bytes(w.out, data, n)) png_error(png, "out of memory");
 }
 
 void flush_memory(png_structp) {}
@@ -190,49 +199,69 @@ bool write_png_rows(png_writer& w, const picture& pic)
     return true;
 }
 
-// Every chunk up to IEND lies inside the file. libpng takes a chunk's
-// length on trust and sets aside (and clears) that much memory before it
-// reads the data, so a length that runs past the end of the file is
-// refused here, before libpng sees it.
-bool chunks_fit(const input_bytes& input)
+uint32_t big_endian(const unsigned char* p)
 {
-    size_t pos = 8;
-    while (input.size() - pos >= 8) {
-        const unsigned char* p = input.data() + pos;
-        const uint32_t length = (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
-        if (length > input.size() - pos - 8 || input.size() - pos - 8 - length < 4) return false;
-        if (std::memcmp(p + 4, "IEND", 4) == 0) return true;
-        pos += 12 + static_cast<size_t>(length);
+    return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
+}
+
+// Appends up to `n` more bytes of the input to `file`, fewer where the input
+// ends: the buffer grows with what is read, not with what was asked for.
+uint64_t append_input(const picture_input& in, std::vector<unsigned char>& file, uint64_t n)
+{
+    static unsigned char piece[1 << 16];
+    uint64_t done = 0;
+    while (done < n) {
+        const size_t want = static_cast<size_t>(std::min<uint64_t>(n - done, sizeof piece));
+        const size_t got = read_input(in, piece, want);
+        file.insert(file.end(), piece, piece + got);
+        done += got;
+        if (got < want) break;
     }
-    return true;   // no IEND: libpng says so
+    return done;
+}
+
+// The PNG file through its IEND chunk, read chunk by chunk: what follows
+// IEND is never read. Every chunk must lie inside the file: libpng takes a
+// chunk's length on trust and sets aside (and clears) that much memory
+// before it reads the data, so a length that runs past the end of the input
+// is refused here, before libpng sees it. An input that ends within a
+// chunk's length and type, or before an IEND, is left to libpng to refuse.
+std::vector<unsigned char> read_png_file(const picture_input& in, const unsigned char* signature)
+{
+    std::vector<unsigned char> file(signature, signature + 8);
+    for (;;) {
+        const size_t start = file.size();
+        if (append_input(in, file, 8) < 8) return file;
+        const uint32_t length = big_endian(file.data() + start);
+        const bool iend = std::memcmp(file.data() + start + 4, "IEND", 4) == 0;
+        const uint64_t rest = uint64_t{length} + 4;   // the data and the CRC
+        if (append_input(in, file, rest) < rest) fail("bad PNG file: the file ends too early");
+        if (iend) return file;
+    }
 }
 
 }  // namespace
 
-picture parse_png(const input_bytes& input, const png_reading& how)
+picture parse_png(const picture_input& in, const png_reading& how)
 {
-    if (input.empty()) interop_fail("empty input, not a PNG file");
-    if (input.size() < 8 || png_sig_cmp(input.data(), 0, 8) != 0) interop_fail("not a PNG file (no PNG signature)");
+    unsigned char signature[8];
+    const size_t got = read_input(in, signature, sizeof signature);
+    if (got == 0) fail("empty input, not a PNG file");
+    if (got < 8 || png_sig_cmp(signature, 0, 8) != 0) fail("not a PNG file (no PNG signature)");
+    const std::vector<unsigned char> file = read_png_file(in, signature);
 
-    if (!chunks_fit(input)) interop_fail("bad PNG file: the file ends too early");
-
-    png_reader r(input);
+    png_reader r(file);
     r.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, r.message, on_png_error, on_png_warning);
     if (r.png != nullptr) r.info = png_create_info_struct(r.png);
     if (r.png == nullptr || r.info == nullptr) throw std::bad_alloc();
 
-    if (!read_png_header(r)) interop_fail(std::string("bad PNG file: ") + r.message);
-    if (r.width > INTEROP_MAX_SIZE || r.height > INTEROP_MAX_SIZE) {
-        interop_fail("the PNG picture is " + std::to_string(r.width) + " x " + std::to_string(r.height) +
-                     " dots, more than a VEK picture can hold (9999 x 9999)");
+    if (!read_png_header(r)) fail(std::string("bad PNG file: ") + r.message);
+    if (r.width > VEK_MAX_SIZE || r.height > VEK_MAX_SIZE) {
+        fail("the PNG picture is " + std::to_string(r.width) + " x " + std::to_string(r.height) +
+             " dots, more than a VEK picture can hold (9999 x 9999)");
     }
 
-    picture pic;
-    pic.width = static_cast<int>(r.width);
-    pic.height = static_cast<int>(r.height);
-    pic.row_bytes = (r.width + 7) / 8;
-    pic.built.assign(pic.raster_bytes(), 0);
-    pic.rows_built = true;
+    picture pic = blank_picture(static_cast<int>(r.width), static_cast<int>(r.height));
 
     r.decoded.resize(r.decoded_row_bytes);
 
@@ -241,7 +270,7 @@ picture parse_png(const input_bytes& input, const png_reading& how)
     bool on[256];
     for (int g = 0; g < 256; ++g) on[g] = (static_cast<float>(g) / 255.0f < how.threshold) != how.invert;
 
-    if (!read_png_rows(r, pic.built.data(), pic.row_bytes, on)) interop_fail(std::string("bad PNG file: ") + r.message);
+    if (!read_png_rows(r, pic.raster.data(), pic.row_bytes, on)) fail(std::string("bad PNG file: ") + r.message);
     return pic;
 }
 
@@ -252,6 +281,6 @@ std::vector<unsigned char> encode_png(const picture& pic)
     if (w.png != nullptr) w.info = png_create_info_struct(w.png);
     if (w.png == nullptr || w.info == nullptr) throw std::bad_alloc();
     w.row.resize(pic.row_bytes);
-    if (!write_png_rows(w, pic)) interop_fail(std::string("cannot make the PNG: ") + w.message);
+    if (!write_png_rows(w, pic)) fail(std::string("cannot make the PNG: ") + w.message);
     return std::move(w.out);
 }

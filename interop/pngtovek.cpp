@@ -14,25 +14,25 @@ static float threshold_of(const std::string& text)
     char* end = nullptr;
     const double f = std::strtod(start, &end);
     if (end == start || *end != '\0' || !(f >= 0.0 && f <= 1.0)) {
-        interop_fail("the threshold must be a fraction from 0 to 1, not '" + text + "'");
+        fail("the threshold must be a fraction from 0 to 1, not '" + text + "'");
     }
     return static_cast<float>(f);
 }
 
 static int pngtovek(int argc, char** argv)
 {
+    use_failure_kind(converter_failure("pngtovek: "));
     std::vector<option_spec> options{{"threshold", true, false, {}}, {"invert", false, false, {}}};
     const command_line line = parse_command_line(argc, argv, USAGE, options);
-    if (line.help) return 0;
+    if (line.help) return finish_output();
     png_reading how;
     if (options[0].seen) how.threshold = threshold_of(options[0].value);
     how.invert = options[1].seen;
-    const picture pic = parse_png(read_whole_input(line.file), how);
-    write_vek(stdout, pic);
-    return 0;
+    write_vek(stdout, parse_png(open_picture_input(line.file), how));
+    return finish_output();
 }
 
 int main(int argc, char** argv)
 {
-    return run_converter("pngtovek", pngtovek, argc, argv);
+    return run_tool(pngtovek, argc, argv);
 }

@@ -59,7 +59,7 @@ static std::string layer_named(const std::string& name)
         return name;
     }
     if (name.size() > 5 && name.compare(0, 5, "User.") == 0 && number_between(5, name.size(), 1, 9)) return name;
-    interop_fail("unknown layer '" + name +
+    fail("unknown layer '" + name +
                  "': a footprint goes on a copper, silkscreen, mask, paste, fab, courtyard or user layer, "
                  "such as F.SilkS");
 }
@@ -111,7 +111,7 @@ static void check_name(const std::string& name, const kicad_kind& kind, bool fro
         }
     }
     if (good) return;
-    interop_fail("'" + name + "'" + (from_file ? " (the file's name; -name gives another)" : "") +
+    fail("'" + name + "'" + (from_file ? " (the file's name; -name gives another)" : "") +
                  " cannot name a KiCad " + kind.what +
                  ": a name is UTF-8 text, not empty, without control characters or any of " +
                  kind.refused_in_name);
@@ -236,31 +236,32 @@ static void write_footprint(text_output& out, const std::string& name, const std
 
 static int vektokicad(int argc, char** argv)
 {
+    use_failure_kind(converter_failure("vektokicad: "));
     std::vector<option_spec> options{
         {"footprint", false, false, {}}, {"name", true, false, {}}, {"pitch", true, false, {}}, {"layer", true, false, {}}};
     const command_line line = parse_command_line(argc, argv, USAGE, options);
-    if (line.help) return 0;
+    if (line.help) return finish_output();
     const option_spec& name_option = options[1];
     const option_spec& pitch_option = options[2];
     const option_spec& layer_option = options[3];
     const kicad_kind& kind = options[0].seen ? FOOTPRINT : SYMBOL;
 
-    if (layer_option.seen && !options[0].seen) interop_fail("-layer is for footprints: give -footprint too");
+    if (layer_option.seen && !options[0].seen) fail("-layer is for footprints: give -footprint too");
     const std::string layer = layer_option.seen ? layer_named(layer_option.value) : "F.SilkS";
     int64_t pitch = kind.default_pitch;
     if (pitch_option.seen && !parse_length(pitch_option.value, kind.decimals, INT32_MAX, pitch)) {
-        interop_fail("the pitch must be a length in millimetres above 0 with at most " +
+        fail("the pitch must be a length in millimetres above 0 with at most " +
                      std::to_string(kind.decimals) + " decimals for a KiCad " + kind.what + ", not '" +
                      pitch_option.value + "'");
     }
     if (name_option.seen) check_name(name_option.value, kind, false);
 
-    const picture pic = parse_vek(read_whole_input(line.file));
+    const picture pic = parse_vek(open_picture_input(line.file));
     const std::string name = name_option.seen ? name_option.value : name_of_file(line.file);
     if (!name_option.seen) check_name(name, kind, true);
     const int64_t larger = pic.width > pic.height ? pic.width : pic.height;
     if (larger * pitch > INT32_MAX) {
-        interop_fail("a picture of " + std::to_string(pic.width) + " x " + std::to_string(pic.height) +
+        fail("a picture of " + std::to_string(pic.width) + " x " + std::to_string(pic.height) +
                      " dots is too large for KiCad at this pitch: KiCad holds at most " +
                      std::string(kind.decimals == 6 ? "2147.483647" : "214748.3647") + " mm");
     }
@@ -276,10 +277,10 @@ static int vektokicad(int argc, char** argv)
         write_symbol(out, name, at, traced);
     }
     out.flush();
-    return 0;
+    return finish_output();
 }
 
 int main(int argc, char** argv)
 {
-    return run_converter("vektokicad", vektokicad, argc, argv);
+    return run_tool(vektokicad, argc, argv);
 }

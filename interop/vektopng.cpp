@@ -6,20 +6,21 @@ static const char USAGE[] = "vektopng [vekfile]";
 
 static int vektopng(int argc, char** argv)
 {
+    use_failure_kind(converter_failure("vektopng: "));
     std::vector<option_spec> options;
     const command_line line = parse_command_line(argc, argv, USAGE, options);
-    if (line.help) return 0;
-    const picture pic = parse_vek(read_whole_input(line.file));
+    if (line.help) return finish_output();
+    const picture pic = parse_vek(open_picture_input(line.file));
     if (pic.width == 0 || pic.height == 0) {
-        interop_fail("the VEK picture has no dots (" + std::to_string(pic.width) + " x " +
-                     std::to_string(pic.height) + "), and a PNG needs at least one");
+        fail("the VEK picture has no dots (" + std::to_string(pic.width) + " x " + std::to_string(pic.height) +
+             "), and a PNG needs at least one");
     }
     const std::vector<unsigned char> png = encode_png(pic);
     put_bytes(stdout, png.data(), png.size());
-    return 0;
+    return finish_output();
 }
 
 int main(int argc, char** argv)
 {
-    return run_converter("vektopng", vektopng, argc, argv);
+    return run_tool(vektopng, argc, argv);
 }

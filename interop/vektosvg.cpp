@@ -81,21 +81,22 @@ static void write_svg(FILE* file, const picture& pic, const traced_picture& trac
 
 static int vektosvg(int argc, char** argv)
 {
+    use_failure_kind(converter_failure("vektosvg: "));
     std::vector<option_spec> options{{"pitch", true, false, {}}};
     const command_line line = parse_command_line(argc, argv, USAGE, options);
-    if (line.help) return 0;
+    if (line.help) return finish_output();
     int64_t pitch_nm = 0;
     if (options[0].seen && !parse_length(options[0].value, 6, INT32_MAX, pitch_nm)) {
-        interop_fail("the pitch must be a length in millimetres above 0 with at most 6 decimals, not '" +
+        fail("the pitch must be a length in millimetres above 0 with at most 6 decimals, not '" +
                      options[0].value + "'");
     }
-    const picture pic = parse_vek(read_whole_input(line.file));
+    const picture pic = parse_vek(open_picture_input(line.file));
     const traced_picture traced = trace_picture(pic.rows(), pic.row_bytes, pic.width, pic.height);
     write_svg(stdout, pic, traced, pitch_nm);
-    return 0;
+    return finish_output();
 }
 
 int main(int argc, char** argv)
 {
-    return run_converter("vektosvg", vektosvg, argc, argv);
+    return run_tool(vektosvg, argc, argv);
 }

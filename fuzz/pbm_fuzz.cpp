@@ -1,8 +1,9 @@
 // libFuzzer target for the PBM and VEK readers of the converters: the same
 // bytes go through parse_pbm and parse_vek. A refused input must be refused
-// with a message; an accepted one must be a picture of 1 (0 for VEK) to
-// 9999 dots each way whose rows lie within what was read, written with its
-// spare bits clear, and reading what was written must give the same dots.
+// with one message; an accepted one must be a picture of 1 (0 for VEK) to
+// 9999 dots each way (a VEK file read exactly as far as its last row),
+// written with its spare bits clear, and reading what was written must give
+// the same dots.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -11,25 +12,17 @@
 #include <string>
 #include <vector>
 
+#include "converter_fuzz.h"
 #include "interop.h"
 
 namespace {
 
-void check(bool ok)
-{
-    if (!ok) std::abort();
-}
-
 void check_picture(const picture& pic, int smallest)
 {
-    check(pic.width >= smallest && pic.width <= INTEROP_MAX_SIZE);
-    check(pic.height >= smallest && pic.height <= INTEROP_MAX_SIZE);
+    check(pic.width >= smallest && pic.width <= VEK_MAX_SIZE);
+    check(pic.height >= smallest && pic.height <= VEK_MAX_SIZE);
     check(pic.row_bytes == (static_cast<size_t>(pic.width) + 7) / 8);
-    if (pic.rows_built) {
-        check(pic.built.size() == pic.raster_bytes());
-    } else {
-        check(pic.offset + pic.raster_bytes() <= pic.source.size());
-    }
+    check(pic.raster.size() == pic.raster_bytes());
 }
 
 // The last byte of every row written holds no dot beyond the right edge.
@@ -71,33 +64,45 @@ bool same_dots(const picture& a, const picture& b)
     return true;
 }
 
+// The picture read from `bytes`, which must not be refused.
+picture read_back(picture (*parse)(const picture_input&), const std::vector<unsigned char>& bytes)
+{
+    picture back;
+    check(!refused([&] { back = parse(bytes_input(bytes.data(), bytes.size())); }));
+    return back;
+}
+
+void pbm_then_vek(const uint8_t* data, size_t size)
+{
+    const picture_input in = bytes_input(data, size);
+    picture pic;
+    if (refused([&] { pic = parse_pbm(in); })) return;
+    check_picture(pic, 1);
+    const std::vector<unsigned char> vek = written([&](FILE* out) { write_vek(out, pic); });
+    check_spare_bits_clear(pic, vek, 32);
+    check(same_dots(pic, read_back(parse_vek, vek)));
+}
+
+void vek_then_pbm(const uint8_t* data, size_t size)
+{
+    const picture_input in = bytes_input(data, size);
+    picture pic;
+    if (refused([&] { pic = parse_vek(in); })) return;
+    check_picture(pic, 0);
+    check(static_cast<size_t>(std::ftell(in.stream)) == 32 + pic.raster_bytes());
+    if (pic.width == 0 || pic.height == 0) return;
+    const std::vector<unsigned char> pbm = written([&](FILE* out) { write_pbm(out, pic); });
+    const std::string header = "P4\n" + std::to_string(pic.width) + " " + std::to_string(pic.height) + "\n";
+    check(std::memcmp(pbm.data(), header.data(), header.size()) == 0);
+    check_spare_bits_clear(pic, pbm, header.size());
+    check(same_dots(pic, read_back(parse_pbm, pbm)));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    try {
-        const picture pic = parse_pbm(input_bytes(std::vector<unsigned char>(data, data + size)));
-        check_picture(pic, 1);
-        std::vector<unsigned char> vek = written([&](FILE* out) { write_vek(out, pic); });
-        check_spare_bits_clear(pic, vek, 32);
-        const picture back = parse_vek(input_bytes(std::move(vek)));
-        check(same_dots(pic, back));
-    } catch (const interop_error& e) {
-        check(!e.text.empty());
-    }
-    try {
-        const picture pic = parse_vek(input_bytes(std::vector<unsigned char>(data, data + size)));
-        check_picture(pic, 0);
-        if (pic.width > 0 && pic.height > 0) {
-            std::vector<unsigned char> pbm = written([&](FILE* out) { write_pbm(out, pic); });
-            const std::string header = "P4\n" + std::to_string(pic.width) + " " + std::to_string(pic.height) + "\n";
-            check(std::memcmp(pbm.data(), header.data(), header.size()) == 0);
-            check_spare_bits_clear(pic, pbm, header.size());
-            const picture back = parse_pbm(input_bytes(std::move(pbm)));
-            check(same_dots(pic, back));
-        }
-    } catch (const interop_error& e) {
-        check(!e.text.empty());
-    }
+    pbm_then_vek(data, size);
+    vek_then_pbm(data, size);
     return 0;
 }

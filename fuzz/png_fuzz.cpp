@@ -1,23 +1,18 @@
 // libFuzzer target for pngtovek's PNG reading: arbitrary bytes through
-// parse_png. A refused input must be refused with a message; an accepted
+// parse_png. A refused input must be refused with one message; an accepted
 // one must be a picture of 1 to 9999 dots each way, built with its spare
 // bits clear, and the PNG that vektopng makes of it must read back the same.
 // Inputs whose IHDR announces more than four million dots are passed over,
 // so that the fuzzer spends its time on the decoder, not on big buffers.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "converter_fuzz.h"
 #include "interop.h"
 
 namespace {
-
-void check(bool ok)
-{
-    if (!ok) std::abort();
-}
 
 uint32_t big_endian(const uint8_t* p)
 {
@@ -32,7 +27,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const uint64_t dots = uint64_t{big_endian(data + 16)} * big_endian(data + 20);
         if (dots > 4000000) return 0;
     }
-    const input_bytes input(std::vector<unsigned char>(data, data + size));
     // The last byte, when there is one, picks the threshold and -invert, so
     // every reading path is reached.
     png_reading how;
@@ -40,20 +34,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         how.threshold = static_cast<float>(data[size - 1] & 0x7F) / 127.0f;
         how.invert = (data[size - 1] & 0x80) != 0;
     }
-    try {
-        const picture pic = parse_png(input, how);
-        check(pic.width >= 1 && pic.width <= INTEROP_MAX_SIZE);
-        check(pic.height >= 1 && pic.height <= INTEROP_MAX_SIZE);
-        check(pic.rows_built && pic.built.size() == pic.raster_bytes());
-        if (pic.width % 8 != 0) {
-            const unsigned spare = 0xFFu >> (pic.width % 8);
-            for (int y = 0; y < pic.height; ++y) check((pic.rows()[(y + 1) * pic.row_bytes - 1] & spare) == 0);
-        }
-        const picture back = parse_png(input_bytes(encode_png(pic)), png_reading{});
-        check(back.width == pic.width && back.height == pic.height);
-        check(std::memcmp(back.rows(), pic.rows(), pic.raster_bytes()) == 0);
-    } catch (const interop_error& e) {
-        check(!e.text.empty());
+    const picture_input in = bytes_input(data, size);
+    picture pic;
+    if (refused([&] { pic = parse_png(in, how); })) return 0;
+    check(pic.width >= 1 && pic.width <= VEK_MAX_SIZE);
+    check(pic.height >= 1 && pic.height <= VEK_MAX_SIZE);
+    check(pic.raster.size() == pic.raster_bytes());
+    if (pic.width % 8 != 0) {
+        const unsigned spare = 0xFFu >> (pic.width % 8);
+        for (int y = 0; y < pic.height; ++y) check((pic.rows()[(y + 1) * pic.row_bytes - 1] & spare) == 0);
     }
+    std::vector<unsigned char> png;
+    picture back;
+    check(!refused([&] {
+        png = encode_png(pic);
+        back = parse_png(bytes_input(png.data(), png.size()), png_reading{});
+    }));
+    check(back.width == pic.width && back.height == pic.height);
+    check(std::memcmp(back.rows(), pic.rows(), pic.raster_bytes()) == 0);
     return 0;
 }
