@@ -1,7 +1,8 @@
 // libFuzzer target for PCONV's reader and writer: arbitrary bytes as an
 // OrCAD library source, converted into memory. Every input gets a fresh
-// converter; a fatal error ends the conversion by throwing tool_exit, which
-// is caught here so the process goes on with the next input.
+// reader and writer; a fatal error ends the conversion by throwing
+// tool_exit (its one message line goes to standard error), which is caught
+// here so the process goes on with the next input.
 //
 // What must hold for every input: the only fatal error possible with an
 // output that takes everything is a full check table (7); every line feed
@@ -15,8 +16,6 @@
 #include <vector>
 
 #include "pconv_driver.h"
-#include "pconv_reader.h"
-#include "pconv_writer.h"
 #include "tool_frame.h"
 
 namespace {
@@ -68,15 +67,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FILE* sink = cookie_stream(nullptr, discard_write);
     if (in == nullptr || out == nullptr || sink == nullptr) std::abort();
 
-    converter c;
-    c.input_name = "FUZZ.SRC";
-    c.in = in;
-    c.out = out;
-    c.console = sink;
-    c.messages = sink;
+    use_failure_kind(PCONV_FAILURE);
+    warning_place place{"FUZZ.SRC", 0, sink};
+    source_reader reader{place};
+    reader.in = in;
+    qx_writer writer{place};
+    writer.out = out;
+    writer.console = sink;
     int code = 0;
     try {
-        convert_source(c);
+        convert_source(reader, writer);
     } catch (const tool_exit& e) {
         code = e.code;
     }
@@ -90,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const std::string heading = "(OrCAD -> QX) }\r\n\r\n";
         const std::string record_end = "#DEFEND\r\n\r\n";
         if (!check.tail.ends_with(record_end) && !check.tail.ends_with(heading)) std::abort();
-        if (part_name_count(c) > 2048 || pattern_name_count(c) > 2048) std::abort();
+        if (part_name_count(writer) > 2048 || pattern_name_count(writer) > 2048) std::abort();
     }
     return 0;
 }
