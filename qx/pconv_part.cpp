@@ -14,8 +14,11 @@ std::string warning_line(const warning_place& place, int number)
     const char* format = console_form(PCONV_WARNING_FORMAT, place.stream);
     const char* text = console_form(PCONV_WARNINGS[number], place.stream);
     const long line = static_cast<long>(place.line_number);
-    const int length = std::snprintf(nullptr, 0, format, place.input_name.c_str(), line, text);
+    char shown[256];
+    const int length = std::snprintf(shown, sizeof shown, format, place.input_name.c_str(), line, text);
     if (length <= 0) return std::string();
+    if (static_cast<size_t>(length) < sizeof shown) return std::string(shown, static_cast<size_t>(length));
+    // A long input name: formatted again at its full length.
     std::string formed(static_cast<size_t>(length) + 1, '\0');
     std::snprintf(formed.data(), formed.size(), format, place.input_name.c_str(), line, text);
     formed.pop_back();

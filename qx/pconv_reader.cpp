@@ -197,12 +197,44 @@ static void add_pin(source_reader& r, part_body& body, std::string& line)
     body.pins.push_back(std::move(line));
 }
 
-// The part in progress goes to `finished`; the next one starts empty but
-// for the size words.
+// Empties a part in place: its names, rows and pin lines are released, the
+// containers kept for the next part.
+static void clear_part(orcad_part& p)
+{
+    p.names.clear();
+    p.reference.clear();
+    p.x_word.clear();
+    p.y_word.clear();
+    p.device_word.clear();
+    for (part_body* body : {&p.normal, &p.converted}) {
+        body->convert_name.clear();
+        body->bitmap_name.clear();
+        body->rows.clear();
+        body->pins.clear();
+    }
+}
+
+// Member by member, so that only the containers' pointers change hands.
+static void swap_bodies(part_body& a, part_body& b)
+{
+    a.convert_name.swap(b.convert_name);
+    a.bitmap_name.swap(b.bitmap_name);
+    a.rows.swap(b.rows);
+    a.pins.swap(b.pins);
+}
+
+// The part in progress goes to `finished`; the next one starts empty but for
+// the size words, in the containers `finished` had.
 static void hand_over(source_reader& r, orcad_part& finished)
 {
-    finished = std::move(r.part);
-    r.part = orcad_part();
+    finished.names.swap(r.part.names);
+    finished.reference.swap(r.part.reference);
+    finished.x_word.swap(r.part.x_word);
+    finished.y_word.swap(r.part.y_word);
+    finished.device_word.swap(r.part.device_word);
+    swap_bodies(finished.normal, r.part.normal);
+    swap_bodies(finished.converted, r.part.converted);
+    clear_part(r.part);
     r.part.x_word = finished.x_word;
     r.part.y_word = finished.y_word;
     r.part.device_word = finished.device_word;
@@ -300,7 +332,7 @@ bool take_line(source_reader& r, std::string& line, orcad_part& finished)
 
 bool next_part(source_reader& r, orcad_part& part)
 {
-    part = orcad_part();
+    clear_part(part);
     std::string line;
     while (read_source_line(r, line))
         if (take_line(r, line, part)) return true;

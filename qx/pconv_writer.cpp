@@ -3,6 +3,8 @@
 // pins, a second record whose names end in "I".
 #include "pconv_writer.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstring>
 
 #include "decimal_int16.h"
@@ -15,9 +17,9 @@ constexpr size_t OUT_BLOCK = 1 << 16;
 
 void write_block(qx_writer& w)
 {
-    const size_t n = w.block.size();
-    const bool written = n == 0 || std::fwrite(w.block.data(), 1, n, w.out) == n;
-    w.block.clear();   // what could not be written is not tried again
+    const size_t n = w.block.size;
+    const bool written = n == 0 || std::fwrite(w.block.bytes.get(), 1, n, w.out) == n;
+    w.block.size = 0;   // what could not be written is not tried again
     if (!written) fail(PCONV_ERRORS[ERR_WRITE], ERR_WRITE);
 }
 
@@ -25,7 +27,28 @@ void write_block(qx_writer& w)
 // there.
 void write_when_full(qx_writer& w)
 {
-    if (w.block.size() >= OUT_BLOCK) write_block(w);
+    if (w.block.size >= OUT_BLOCK) write_block(w);
+}
+
+// Room for `n` more bytes; the block grows past OUT_BLOCK only by the piece
+// that fills it.
+char* make_room(output_block& b, size_t n)
+{
+    if (b.size + n > b.capacity) {
+        const size_t capacity = std::max(b.size + n, std::max(2 * b.capacity, 2 * OUT_BLOCK));
+        auto bytes = std::make_unique_for_overwrite<char[]>(capacity);
+        if (b.size > 0) std::memcpy(bytes.get(), b.bytes.get(), b.size);
+        b.bytes = std::move(bytes);
+        b.capacity = capacity;
+    }
+    return b.bytes.get() + b.size;
+}
+
+void append_bytes(output_block& b, std::string_view text)
+{
+    if (text.empty()) return;
+    std::memcpy(make_room(b, text.size()), text.data(), text.size());
+    b.size += text.size();
 }
 
 // Text to the output with CR LF for every "\n".
@@ -34,28 +57,29 @@ void put_output(qx_writer& w, std::string_view text)
     for (;;) {
         const void* lf = std::memchr(text.data(), '\n', text.size());
         if (lf == nullptr) {
-            w.block.append(text);
+            append_bytes(w.block, text);
             break;
         }
         const size_t run = static_cast<size_t>(static_cast<const char*>(lf) - text.data());
-        w.block.append(text.substr(0, run));
-        w.block.append("\r\n", 2);
+        append_bytes(w.block, text.substr(0, run));
+        append_bytes(w.block, "\r\n");
         text.remove_prefix(run + 1);
     }
     write_when_full(w);
 }
 
-// `count` copies of a piece without a line feed, in a few appends.
-void append_repeated(std::string& block, std::string_view piece, size_t count)
+// `count` copies of a piece without a line feed, doubling what is there.
+void append_repeated(output_block& b, std::string_view piece, size_t count)
 {
-    if (count == 0) return;
-    const size_t start = block.size();
-    block.append(piece);
+    if (count == 0 || piece.empty()) return;
+    char* start = make_room(b, piece.size() * count);
+    std::memcpy(start, piece.data(), piece.size());
     for (size_t have = 1; have < count;) {
         const size_t more = std::min(have, count - have);
-        block.append(block, start, more * piece.size());
+        std::memcpy(start + have * piece.size(), start, more * piece.size());
         have += more;
     }
+    b.size += piece.size() * count;
 }
 
 // put_output of a piece without a line feed `count` times, in runs: the
@@ -66,7 +90,7 @@ void put_repeated(qx_writer& w, std::string_view piece, size_t count)
     while (count > 0) {
         // The copies that leave the block below OUT_BLOCK, and the one that
         // fills it.
-        const size_t run = std::min(count, (OUT_BLOCK - 1 - w.block.size()) / piece.size() + 1);
+        const size_t run = std::min(count, (OUT_BLOCK - 1 - w.block.size) / piece.size() + 1);
         append_repeated(w.block, piece, run);
         count -= run;
         write_when_full(w);
@@ -76,8 +100,8 @@ void put_repeated(qx_writer& w, std::string_view piece, size_t count)
 void put_number(qx_writer& w, long value)
 {
     char buf[24];
-    const int n = std::snprintf(buf, sizeof buf, "%ld", value);
-    put_output(w, std::string_view(buf, static_cast<size_t>(n)));
+    const char* end = std::to_chars(buf, buf + sizeof buf, value).ptr;
+    put_output(w, std::string_view(buf, static_cast<size_t>(end - buf)));
 }
 
 void put_console(qx_writer& w, std::string_view keyword, const std::string& name)
@@ -109,13 +133,15 @@ std::string folded(std::string_view name)
 
 void add_name(qx_writer& w, name_table& table, const std::string& name, int twice_warning)
 {
-    std::string key = folded(name);
-    if (table.folded.count(key) != 0) {
+    const auto [at, entered] = table.folded.insert(folded(name));
+    if (!entered) {
         report_warning(w.place, twice_warning);
         return;
     }
-    if (table.folded.size() >= MAX_TABLE_NAMES) fail(PCONV_ERRORS[ERR_TABLE_FULL], ERR_TABLE_FULL);
-    table.folded.insert(std::move(key));
+    if (table.folded.size() > MAX_TABLE_NAMES) {
+        table.folded.erase(at);
+        fail(PCONV_ERRORS[ERR_TABLE_FULL], ERR_TABLE_FULL);
+    }
 }
 
 void write_pattern(qx_writer& w, const orcad_part& part, const std::string& name, const std::vector<std::string>& rows)
@@ -135,11 +161,12 @@ void write_pattern(qx_writer& w, const orcad_part& part, const std::string& name
     put_output(w, "       {");
     const int16_t last = static_cast<int16_t>(decimal_int16(part.x_word) * 10);
     if (last >= 0) {
-        static constexpr char digits[] = "0123456789";
-        std::string ruler;
-        ruler.reserve(static_cast<size_t>(last) + 1);
-        for (int i = 0; i <= last; ++i) ruler.push_back(digits[i % 10]);
-        put_output(w, ruler);
+        // Up to 32761 digits, put as one piece.
+        const std::string_view digits = "0123456789";
+        const size_t columns = static_cast<size_t>(last) + 1;
+        append_repeated(w.block, digits, columns / 10);
+        append_bytes(w.block, digits.substr(0, columns % 10));
+        write_when_full(w);
     }
     put_output(w, "}\n");
 
@@ -204,7 +231,7 @@ void put_missing_numbers(qx_writer& w, size_t count)
 {
     while (count > 0) {
         // Each number adds two bytes; the block stays below OUT_BLOCK.
-        const size_t run = std::min(count, (OUT_BLOCK - 1 - w.block.size()) / 2);
+        const size_t run = std::min(count, (OUT_BLOCK - 1 - w.block.size) / 2);
         if (run == 0) {
             put_output(w, "\t");
             put_output(w, "0");
@@ -364,8 +391,8 @@ void finish_output(qx_writer& w)
 
 void keep_written_output(qx_writer& w)
 {
-    if (!w.block.empty()) std::fwrite(w.block.data(), 1, w.block.size(), w.out);
-    w.block.clear();
+    if (w.block.size > 0) std::fwrite(w.block.bytes.get(), 1, w.block.size, w.out);
+    w.block.size = 0;
 }
 
 int part_name_count(const qx_writer& w)

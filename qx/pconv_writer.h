@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -20,11 +21,17 @@ struct name_table {
     std::unordered_set<std::string> folded;
 };
 
+// The bytes waiting for the file, CR LF already in place.
+struct output_block {
+    std::unique_ptr<char[]> bytes{};
+    size_t size = 0, capacity = 0;
+};
+
 struct qx_writer {
     const warning_place& place;   // the line the reader stands on
     FILE* out = nullptr;      // opened in binary mode; "\n" is written as CR LF
     FILE* console = stdout;   // "#PTN"/"#DEF" lines
-    std::string block{};      // CR LF already in place, written in large pieces
+    output_block block{};     // written in large pieces
     int16_t group = 0;
     name_table part_names{}, pattern_names{};
 };
