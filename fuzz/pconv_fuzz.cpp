@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -32,13 +33,25 @@ struct output_check {
 ssize_t check_write(void* cookie, const char* data, size_t size)
 {
     output_check& c = *static_cast<output_check*>(cookie);
-    for (size_t i = 0; i < size; ++i) {
-        if (data[i] == '\n' && c.previous != '\r') c.bare_line_feed = true;
-        c.previous = data[i];
+    // Line feeds are found with memchr: the output can be megabytes, and a
+    // loop here would be instrumented byte by byte.
+    for (const char* p = data; size > 0;) {
+        const size_t left = size - static_cast<size_t>(p - data);
+        const char* lf = static_cast<const char*>(std::memchr(p, '\n', left));
+        if (lf == nullptr) break;
+        const char before = lf > data ? lf[-1] : c.previous;
+        if (before != '\r') c.bare_line_feed = true;
+        p = lf + 1;
+        if (p == data + size) break;
     }
+    if (size > 0) c.previous = data[size - 1];
     c.bytes += size;
-    c.tail.append(data, size);
-    if (c.tail.size() > 32) c.tail.erase(0, c.tail.size() - 32);
+    if (size >= 32) {
+        c.tail.assign(data + size - 32, 32);
+    } else {
+        c.tail.append(data, size);
+        if (c.tail.size() > 32) c.tail.erase(0, c.tail.size() - 32);
+    }
     return static_cast<ssize_t>(size);
 }
 
