@@ -1,7 +1,8 @@
 // libFuzzer target for PCONV's reader and writer: arbitrary bytes as an
 // OrCAD library source, converted into memory. Every input gets a fresh
-// converter; a fatal error ends the conversion by throwing tool_exit, which
-// is caught here so the process goes on with the next input.
+// reader and writer; a fatal error ends the conversion by throwing
+// tool_exit (its one message line goes to standard error), which is caught
+// here so the process goes on with the next input.
 //
 // What must hold for every input: the only fatal error possible with an
 // output that takes everything is a full check table (7); every line feed
@@ -11,12 +12,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "pconv_driver.h"
-#include "pconv_reader.h"
-#include "pconv_writer.h"
 #include "tool_frame.h"
 
 namespace {
@@ -33,13 +33,25 @@ struct output_check {
 ssize_t check_write(void* cookie, const char* data, size_t size)
 {
     output_check& c = *static_cast<output_check*>(cookie);
-    for (size_t i = 0; i < size; ++i) {
-        if (data[i] == '\n' && c.previous != '\r') c.bare_line_feed = true;
-        c.previous = data[i];
+    // Line feeds are found with memchr: the output can be megabytes, and a
+    // loop here would be instrumented byte by byte.
+    for (const char* p = data; size > 0;) {
+        const size_t left = size - static_cast<size_t>(p - data);
+        const char* lf = static_cast<const char*>(std::memchr(p, '\n', left));
+        if (lf == nullptr) break;
+        const char before = lf > data ? lf[-1] : c.previous;
+        if (before != '\r') c.bare_line_feed = true;
+        p = lf + 1;
+        if (p == data + size) break;
     }
+    if (size > 0) c.previous = data[size - 1];
     c.bytes += size;
-    c.tail.append(data, size);
-    if (c.tail.size() > 32) c.tail.erase(0, c.tail.size() - 32);
+    if (size >= 32) {
+        c.tail.assign(data + size - 32, 32);
+    } else {
+        c.tail.append(data, size);
+        if (c.tail.size() > 32) c.tail.erase(0, c.tail.size() - 32);
+    }
     return static_cast<ssize_t>(size);
 }
 
@@ -68,15 +80,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FILE* sink = cookie_stream(nullptr, discard_write);
     if (in == nullptr || out == nullptr || sink == nullptr) std::abort();
 
-    converter c;
-    c.input_name = "FUZZ.SRC";
-    c.in = in;
-    c.out = out;
-    c.console = sink;
-    c.messages = sink;
+    use_failure_kind(PCONV_FAILURE);
+    warning_place place{"FUZZ.SRC", 0, sink};
+    source_reader reader{place};
+    reader.in = in;
+    qx_writer writer{place};
+    writer.out = out;
+    writer.console = sink;
     int code = 0;
     try {
-        convert_source(c);
+        convert_source(reader, writer);
     } catch (const tool_exit& e) {
         code = e.code;
     }
@@ -90,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const std::string heading = "(OrCAD -> QX) }\r\n\r\n";
         const std::string record_end = "#DEFEND\r\n\r\n";
         if (!check.tail.ends_with(record_end) && !check.tail.ends_with(heading)) std::abort();
-        if (part_name_count(c) > 2048 || pattern_name_count(c) > 2048) std::abort();
+        if (part_name_count(writer) > 2048 || pattern_name_count(writer) > 2048) std::abort();
     }
     return 0;
 }

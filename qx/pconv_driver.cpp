@@ -2,35 +2,34 @@
 // QX part-library source.
 #include "pconv_driver.h"
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <iterator>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 
 #include "pconv_text.h"
-#include "pconv_writer.h"
 #include "tool_frame.h"
 
-void convert_source(converter& c)
+void convert_source(source_reader& reader, qx_writer& writer)
 {
+    on_failure([&writer] { keep_written_output(writer); });
     try {
-        put_output(c, PCONV_HEADING);
-        // Pushed out at once, so that an output that takes nothing is
-        // reported here and not at some later part.
-        flush_output(c);
-        std::string line;
-        while (read_source_line(c, line)) take_line(c, line);
-        finish_input(c);
-        flush_output(c);
-    } catch (const tool_exit&) {
-        keep_written_output(c);
-        throw;
+        write_heading(writer);
+        orcad_part part;
+        while (next_part(reader, part)) write_part(writer, part);
+        finish_output(writer);
+    } catch (const std::bad_alloc&) {
+        fail(PCONV_ERRORS[ERR_MEMORY], ERR_MEMORY);
     }
+    on_failure(nullptr);
 }
 
 namespace {
@@ -40,15 +39,51 @@ struct file_closer {
 };
 using file_handle = std::unique_ptr<FILE, file_closer>;
 
+// The terminal's settings while the question waits, for the signal handler.
+struct termios terminal_before_question;
+
+// Signals that would end the program while the terminal is raw. Ctrl-C is a
+// key then, but these still come from kill, a closing session or a logout.
+constexpr int ending_signals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+
+void restore_terminal_and_end(int signal_number)
+{
+    tcsetattr(STDIN_FILENO, TCSANOW, &terminal_before_question);
+    // Then end as the signal would have: it is delivered again, with its
+    // default action, once the handler returns.
+    signal(signal_number, SIG_DFL);
+    raise(signal_number);
+}
+
+// Handlers for the ending signals that are not ignored; the actions they
+// replace are kept in `before`.
+void catch_ending_signals(struct sigaction (&before)[std::size(ending_signals)])
+{
+    struct sigaction action = {};
+    action.sa_handler = restore_terminal_and_end;
+    sigemptyset(&action.sa_mask);
+    for (int s : ending_signals) sigaddset(&action.sa_mask, s);
+    for (size_t i = 0; i < std::size(ending_signals); ++i) {
+        sigaction(ending_signals[i], nullptr, &before[i]);
+        if (before[i].sa_handler != SIG_IGN) sigaction(ending_signals[i], &action, nullptr);
+    }
+}
+
+void release_ending_signals(const struct sigaction (&before)[std::size(ending_signals)])
+{
+    for (size_t i = 0; i < std::size(ending_signals); ++i) sigaction(ending_signals[i], &before[i], nullptr);
+}
+
 // One key, without waiting for Enter on a terminal; -1 at the end of input.
 // The terminal is switched before the question is shown, so a key typed at
 // once is neither echoed by the terminal nor held back for a line end.
 int ask_one_key(const std::string& question)
 {
-    struct termios saved;
-    const bool terminal = isatty(STDIN_FILENO) != 0 && tcgetattr(STDIN_FILENO, &saved) == 0;
+    const bool terminal = isatty(STDIN_FILENO) != 0 && tcgetattr(STDIN_FILENO, &terminal_before_question) == 0;
+    struct sigaction signals_before[std::size(ending_signals)];
     if (terminal) {
-        struct termios raw = saved;
+        catch_ending_signals(signals_before);
+        struct termios raw = terminal_before_question;
         // Without ISIG a Ctrl-C is a key like any other (a refusal), so the
         // terminal is always given back as it was.
         raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ISIG));
@@ -63,7 +98,10 @@ int ask_one_key(const std::string& question)
     do {
         n = read(STDIN_FILENO, &key, 1);
     } while (n < 0 && errno == EINTR);
-    if (terminal) tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+    if (terminal) {
+        tcsetattr(STDIN_FILENO, TCSANOW, &terminal_before_question);
+        release_ending_signals(signals_before);
+    }
     return n == 1 ? key : -1;
 }
 
@@ -80,44 +118,47 @@ bool overwrite_allowed(const std::string& out_name)
     return key == 'Y' || key == 'y';
 }
 
+// Any name in the file system counts as an existing output, a directory or
+// an unreadable file too.
+bool output_exists(const std::string& name)
+{
+    struct stat st;
+    return stat(name.c_str(), &st) == 0;
+}
+
 }  // namespace
 
 int tool_run(int argc, char** argv)
 {
+    use_failure_kind(PCONV_FAILURE);
     print_banner(PCONV_BANNER);
     if (argc < 3) {
         print_usage(PCONV_USAGE);
         return 0;
     }
-    converter c;
     const std::string in_name = argv[1];
     const std::string out_name = argv[2];
 
     file_handle in(open_input(in_name));
-    if (!in) fail_with_error(c, ERR_NO_INPUT);
-    c.input_name = in_name;
-    if (same_ascii_nocase(in_name, out_name)) fail_with_error(c, ERR_SAME_NAME);
-
-    // Any name in the file system counts as an existing output, a directory
-    // or an unreadable file too. The input itself under another name would
-    // be destroyed by the answer Y, so it is refused like an equal name.
-    struct stat out_st;
-    if (stat(out_name.c_str(), &out_st) == 0) {
-        struct stat in_st;
-        if (fstat(fileno(in.get()), &in_st) == 0 && in_st.st_dev == out_st.st_dev && in_st.st_ino == out_st.st_ino)
-            fail_with_error(c, ERR_SAME_NAME);
-        if (!overwrite_allowed(out_name)) return 1;
-    }
+    if (!in) fail(PCONV_ERRORS[ERR_NO_INPUT], ERR_NO_INPUT);
+    warning_place place{in_name};
+    // The input itself under another name would be destroyed by the answer
+    // Y, so it is refused like an equal name.
+    if (same_ascii_nocase(in_name, out_name) || is_same_file(in.get(), out_name))
+        fail(PCONV_ERRORS[ERR_SAME_NAME], ERR_SAME_NAME);
+    if (output_exists(out_name) && !overwrite_allowed(out_name)) return 1;
 
     file_handle out(std::fopen(out_name.c_str(), "wb"));
-    if (!out) fail_with_error(c, ERR_NO_OUTPUT);
+    if (!out) fail(PCONV_ERRORS[ERR_NO_OUTPUT], ERR_NO_OUTPUT);
 
-    c.in = in.get();
-    c.out = out.get();
-    convert_source(c);
+    source_reader reader{place};
+    reader.in = in.get();
+    qx_writer writer{place};
+    writer.out = out.get();
+    convert_source(reader, writer);
 
     in.reset();
-    if (std::fclose(out.release()) != 0) fail_with_error(c, ERR_WRITE);
-    print_console(stderr, PCONV_SUMMARY_FORMAT, part_name_count(c), pattern_name_count(c));
+    if (std::fclose(out.release()) != 0) fail(PCONV_ERRORS[ERR_WRITE], ERR_WRITE);
+    print_console(stderr, PCONV_SUMMARY_FORMAT, part_name_count(writer), pattern_name_count(writer));
     return 0;
 }

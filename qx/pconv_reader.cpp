@@ -5,49 +5,37 @@
 
 #include <algorithm>
 #include <iterator>
-#include <new>
 
-#include "pconv_text.h"
-#include "pconv_writer.h"
-#include "tool_frame.h"
+#include "dos_name.h"
 
-void report_warning(converter& c, int number)
+static constexpr size_t READ_BLOCK = 1 << 16;
+
+static bool fill_block(source_reader& r)
 {
-    print_console(c.messages, PCONV_WARNING_FORMAT, c.input_name.c_str(), static_cast<long>(c.line_number),
-                  console_form(PCONV_WARNINGS[number], c.messages));
+    // Not cleared first: only what fread puts in is ever looked at.
+    if (!r.block) r.block = std::make_unique_for_overwrite<char[]>(READ_BLOCK);
+    r.block_pos = 0;
+    r.block_end = std::fread(r.block.get(), 1, READ_BLOCK, r.in);
+    return r.block_end > 0;
 }
 
-void fail_with_error(converter& c, int number)
-{
-    print_console(c.messages, PCONV_ERROR_FORMAT, console_form(PCONV_ERRORS[number], c.messages));
-    end_program(number);
-}
-
-static bool fill_block(converter& c)
-{
-    if (c.in_block.empty()) c.in_block.resize(1 << 16);
-    c.in_pos = 0;
-    c.in_end = std::fread(c.in_block.data(), 1, c.in_block.size(), c.in);
-    return c.in_end > 0;
-}
-
-bool read_source_line(converter& c, std::string& line)
+bool read_source_line(source_reader& r, std::string& line)
 {
     line.clear();
-    while (!c.input_ended && line.size() < SOURCE_READ_MAX) {
-        if (c.in_pos == c.in_end && !fill_block(c)) break;
+    while (!r.input_ended && line.size() < SOURCE_READ_MAX) {
+        if (r.block_pos == r.block_end && !fill_block(r)) break;
         // Ordinary bytes go over in one piece, up to the read's limit.
-        const char* block = c.in_block.data();
-        const size_t limit = std::min(c.in_end, c.in_pos + (SOURCE_READ_MAX - line.size()));
-        size_t k = c.in_pos;
+        const char* block = r.block.get();
+        const size_t limit = std::min(r.block_end, r.block_pos + (SOURCE_READ_MAX - line.size()));
+        size_t k = r.block_pos;
         while (k < limit && block[k] != '\n' && block[k] != '\r' && block[k] != '\x1a') ++k;
-        line.append(block + c.in_pos, k - c.in_pos);
-        c.in_pos = k;
+        line.append(block + r.block_pos, k - r.block_pos);
+        r.block_pos = k;
         if (k == limit) continue;
-        const char ch = block[c.in_pos++];
+        const char ch = block[r.block_pos++];
         if (ch == '\x1a') {
             // DOS end of text: nothing after it is read, now or later.
-            c.input_ended = true;
+            r.input_ended = true;
             break;
         }
         if (ch == '\n') {
@@ -55,29 +43,29 @@ bool read_source_line(converter& c, std::string& line)
             break;
         }
         // A CR followed by an LF is one line feed; any other CR is kept.
-        if (c.in_pos == c.in_end && !fill_block(c)) {
+        if (r.block_pos == r.block_end && !fill_block(r)) {
             line.push_back('\r');
             continue;
         }
-        if (c.in_block[c.in_pos] == '\n') {
-            ++c.in_pos;
+        if (r.block[r.block_pos] == '\n') {
+            ++r.block_pos;
             line.push_back('\n');
             break;
         }
         line.push_back('\r');
     }
     if (line.empty()) return false;
-    c.line_number = static_cast<int32_t>(static_cast<uint32_t>(c.line_number) + 1u);
+    r.place.line_number = static_cast<int32_t>(static_cast<uint32_t>(r.place.line_number) + 1u);
     return true;
 }
 
-void clean_line(converter& c, std::string& line)
+void clean_line(source_reader& r, std::string& line)
 {
     if (!line.empty() && line.back() == '\n') {
         line.pop_back();
     } else if (line.size() >= SOURCE_READ_MAX) {
         // The read was cut at its limit; the rest comes as the next line.
-        report_warning(c, WARN_LINE_TOO_LONG);
+        report_warning(r.place, WARN_LINE_TOO_LONG);
     }
     size_t from = 0;
     for (;;) {
@@ -137,47 +125,9 @@ std::string quoted_text(std::string_view line)
     return std::string(line.substr(open + 1, length));
 }
 
-void remove_blanks(std::string& text)
-{
-    std::erase(text, ' ');
-}
-
 static bool is_blank_or_tab(char ch)
 {
     return ch == ' ' || ch == '\t';
-}
-
-token_scan start_scan(std::string_view text)
-{
-    return token_scan{text, 0};
-}
-
-bool next_token(token_scan& scan, std::string& word)
-{
-    const std::string_view t = scan.text;
-    size_t& p = scan.pos;
-    while (p < t.size() && is_blank_or_tab(t[p])) ++p;
-    if (p >= t.size()) return false;
-    word.clear();
-    if (t[p] == '\'') {
-        word.push_back('\'');
-        ++p;
-        while (p < t.size()) {
-            if (t[p] == '\'') {
-                if (p + 1 < t.size() && t[p + 1] == '\'') {
-                    word.push_back('\'');
-                    p += 2;
-                    continue;
-                }
-                ++p;   // the closing quote
-                break;
-            }
-            word.push_back(t[p++]);
-        }
-    } else {
-        while (p < t.size() && !is_blank_or_tab(t[p])) word.push_back(t[p++]);
-    }
-    return true;
 }
 
 bool has_pwr_word(std::string_view line)
@@ -199,31 +149,19 @@ static std::string name_of_line(std::string_view line)
     return name;
 }
 
-static void start_part(converter& c, std::string_view line)
+static void add_name(source_reader& r, std::string_view line)
 {
-    part_in_progress& p = c.part;
-    // Swapping with empty containers hands the old part's memory back.
-    std::vector<std::string>().swap(p.names);
-    p.normal = part_body();
-    p.converted = part_body();
-    p.reference.clear();
-    p.names.push_back(name_of_line(line));
-}
-
-static void add_name(converter& c, std::string_view line)
-{
-    if (c.part.names.size() >= MAX_PART_NAMES) {
-        report_warning(c, WARN_NAMES_FULL);
+    if (r.part.names.size() >= MAX_PART_NAMES) {
+        report_warning(r.place, WARN_NAMES_FULL);
         return;
     }
-    c.part.names.push_back(name_of_line(line));
+    r.part.names.push_back(name_of_line(line));
 }
 
 // Up to three words of at most 16 characters: the X, Y and device words. A
 // longer run of characters is split, its rest being the next word.
-static void read_size_words(converter& c, std::string_view line)
+static void read_size_words(orcad_part& p, std::string_view line)
 {
-    part_in_progress& p = c.part;
     std::string* fields[3] = {&p.x_word, &p.y_word, &p.device_word};
     size_t pos = 0;
     for (std::string* field : fields) {
@@ -238,10 +176,10 @@ static void read_size_words(converter& c, std::string_view line)
         p.device_word.assign(1, '1');
 }
 
-static void add_row(converter& c, part_body& body, std::string& line)
+static void add_row(source_reader& r, part_body& body, std::string& line)
 {
     if (body.rows.size() >= MAX_BODY_ROWS) {
-        report_warning(c, WARN_ROWS_FULL);
+        report_warning(r.place, WARN_ROWS_FULL);
         return;
     }
     for (char& ch : line)
@@ -249,124 +187,157 @@ static void add_row(converter& c, part_body& body, std::string& line)
     body.rows.push_back(std::move(line));
 }
 
-static void add_pin(converter& c, part_body& body, std::string& line)
+static void add_pin(source_reader& r, part_body& body, std::string& line)
 {
     if (has_pwr_word(line)) return;   // power pins are left to the QX editor
     if (body.pins.size() >= MAX_BODY_PINS) {
-        report_warning(c, WARN_PINS_FULL);
+        report_warning(r.place, WARN_PINS_FULL);
         return;
     }
     body.pins.push_back(std::move(line));
 }
 
-static void new_part(converter& c, std::string_view line)
+// Empties a part in place: its names, rows and pin lines are released, the
+// containers kept for the next part.
+static void clear_part(orcad_part& p)
 {
-    emit_part(c);
-    start_part(c, line);
-    c.state = STATE_HEADER;
+    p.names.clear();
+    p.reference.clear();
+    p.x_word.clear();
+    p.y_word.clear();
+    p.device_word.clear();
+    for (part_body* body : {&p.normal, &p.converted}) {
+        body->convert_name.clear();
+        body->bitmap_name.clear();
+        body->rows.clear();
+        body->pins.clear();
+    }
 }
 
-static void apply_line(converter& c, int cls, std::string& line)
+// Member by member, so that only the containers' pointers change hands.
+static void swap_bodies(part_body& a, part_body& b)
 {
-    part_in_progress& p = c.part;
-    switch (c.state) {
-    case STATE_PREAMBLE:
-        if (cls == CLASS_PREFIX) {
-            c.return_state = STATE_PREAMBLE;
-            c.state = STATE_SKIPPING;
-        } else if (cls == CLASS_NAME) {
-            new_part(c, line);
-        }
+    a.convert_name.swap(b.convert_name);
+    a.bitmap_name.swap(b.bitmap_name);
+    a.rows.swap(b.rows);
+    a.pins.swap(b.pins);
+}
+
+// The part in progress goes to `finished`; the next one starts empty but for
+// the size words, in the containers `finished` had.
+static void hand_over(source_reader& r, orcad_part& finished)
+{
+    finished.names.swap(r.part.names);
+    finished.reference.swap(r.part.reference);
+    finished.x_word.swap(r.part.x_word);
+    finished.y_word.swap(r.part.y_word);
+    finished.device_word.swap(r.part.device_word);
+    swap_bodies(finished.normal, r.part.normal);
+    swap_bodies(finished.converted, r.part.converted);
+    clear_part(r.part);
+    r.part.x_word = finished.x_word;
+    r.part.y_word = finished.y_word;
+    r.part.device_word = finished.device_word;
+}
+
+// A name line outside the part header: the part in progress, if one was
+// started, is finished and handed over; the line starts the next part.
+static bool new_part(source_reader& r, std::string_view line, orcad_part& finished)
+{
+    const bool handed_over = !r.part.names.empty();
+    if (handed_over) hand_over(r, finished);
+    r.part.names.push_back(name_of_line(line));
+    r.state = STATE_HEADER;
+    return handed_over;
+}
+
+// A line of the normal or the converted body, which differ only in what a
+// CONVERT line does.
+static bool apply_body_line(source_reader& r, int cls, std::string& line, orcad_part& finished)
+{
+    part_body& body = (r.state == STATE_NORMAL) ? r.part.normal : r.part.converted;
+    switch (cls) {
+    case CLASS_VECTOR:
+        r.return_state = r.state;
+        r.state = STATE_SKIPPING;
         break;
-    case STATE_SKIPPING:
-        if (cls == CLASS_END) c.state = c.return_state;
-        break;
-    case STATE_HEADER:
-        if (cls == CLASS_REFERENCE) {
-            p.reference = name_of_line(line);
-        } else if (cls == CLASS_NAME) {
-            add_name(c, line);
-        } else if (cls == CLASS_SIZE) {
-            read_size_words(c, line);
-            c.state = STATE_NORMAL;
-        }
-        break;
-    case STATE_NORMAL:
-        switch (cls) {
-        case CLASS_VECTOR:
-            c.return_state = STATE_NORMAL;
-            c.state = STATE_SKIPPING;
-            break;
-        case CLASS_CONVERT:
-            // The first CONVERT line with a name only names the normal body;
-            // any other switches to the converted body.
-            if (p.normal.convert_name.empty()) {
-                p.normal.convert_name = name_of_line(line);
-                if (!p.normal.convert_name.empty()) break;
-            }
-            c.state = STATE_CONVERTED;
-            break;
-        case CLASS_BITMAP:
-            p.normal.bitmap_name = name_of_line(line);
-            break;
-        case CLASS_ROW:
-            add_row(c, p.normal, line);
-            break;
-        case CLASS_PIN:
-            add_pin(c, p.normal, line);
-            break;
-        case CLASS_NAME:
-            new_part(c, line);
-            break;
-        default:
+    case CLASS_CONVERT:
+        if (r.state == STATE_CONVERTED) {
+            body.convert_name = name_of_line(line);
             break;
         }
-        break;
-    case STATE_CONVERTED:
-        switch (cls) {
-        case CLASS_VECTOR:
-            c.return_state = STATE_CONVERTED;
-            c.state = STATE_SKIPPING;
-            break;
-        case CLASS_CONVERT:
-            p.converted.convert_name = name_of_line(line);
-            break;
-        case CLASS_BITMAP:
-            p.converted.bitmap_name = name_of_line(line);
-            break;
-        case CLASS_ROW:
-            add_row(c, p.converted, line);
-            break;
-        case CLASS_PIN:
-            add_pin(c, p.converted, line);
-            break;
-        case CLASS_NAME:
-            new_part(c, line);
-            break;
-        default:
-            break;
+        // The first CONVERT line with a name only names the normal body;
+        // any other switches to the converted body.
+        if (body.convert_name.empty()) {
+            body.convert_name = name_of_line(line);
+            if (!body.convert_name.empty()) break;
         }
+        r.state = STATE_CONVERTED;
         break;
+    case CLASS_BITMAP:
+        body.bitmap_name = name_of_line(line);
+        break;
+    case CLASS_ROW:
+        add_row(r, body, line);
+        break;
+    case CLASS_PIN:
+        add_pin(r, body, line);
+        break;
+    case CLASS_NAME:
+        return new_part(r, line, finished);
     default:
         break;
     }
+    return false;
 }
 
-void take_line(converter& c, std::string& line)
+static bool apply_line(source_reader& r, int cls, std::string& line, orcad_part& finished)
 {
-    try {
-        clean_line(c, line);
-        apply_line(c, classify_line(line), line);
-    } catch (const std::bad_alloc&) {
-        fail_with_error(c, ERR_MEMORY);
+    switch (r.state) {
+    case STATE_PREAMBLE:
+        if (cls == CLASS_PREFIX) {
+            r.return_state = STATE_PREAMBLE;
+            r.state = STATE_SKIPPING;
+        } else if (cls == CLASS_NAME) {
+            return new_part(r, line, finished);
+        }
+        break;
+    case STATE_SKIPPING:
+        if (cls == CLASS_END) r.state = r.return_state;
+        break;
+    case STATE_HEADER:
+        if (cls == CLASS_REFERENCE) {
+            r.part.reference = name_of_line(line);
+        } else if (cls == CLASS_NAME) {
+            add_name(r, line);
+        } else if (cls == CLASS_SIZE) {
+            read_size_words(r.part, line);
+            r.state = STATE_NORMAL;
+        }
+        break;
+    case STATE_NORMAL:
+    case STATE_CONVERTED:
+        return apply_body_line(r, cls, line, finished);
+    default:
+        break;
     }
+    return false;
 }
 
-void finish_input(converter& c)
+bool take_line(source_reader& r, std::string& line, orcad_part& finished)
 {
-    try {
-        emit_part(c);
-    } catch (const std::bad_alloc&) {
-        fail_with_error(c, ERR_MEMORY);
-    }
+    clean_line(r, line);
+    return apply_line(r, classify_line(line), line, finished);
+}
+
+bool next_part(source_reader& r, orcad_part& part)
+{
+    clear_part(part);
+    std::string line;
+    while (read_source_line(r, line))
+        if (take_line(r, line, part)) return true;
+    // The end of the input finishes the part in progress, in whatever state.
+    if (r.part.names.empty()) return false;
+    hand_over(r, part);
+    return true;
 }

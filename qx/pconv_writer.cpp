@@ -3,232 +3,278 @@
 // pins, a second record whose names end in "I".
 #include "pconv_writer.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstring>
 
-#include "tool_frame.h"
+#include "decimal_int16.h"
+#include "dos_name.h"
+#include "pconv_text.h"
 
-static constexpr size_t OUT_BLOCK = 1 << 16;
+namespace {
 
-static void write_block(converter& c)
+constexpr size_t OUT_BLOCK = 1 << 16;
+
+void write_block(qx_writer& w)
 {
-    const size_t n = c.out_block.size();
-    const bool written = n == 0 || std::fwrite(c.out_block.data(), 1, n, c.out) == n;
-    c.out_block.clear();   // what could not be written is not tried again
-    if (!written) fail_with_error(c, ERR_WRITE);
+    const size_t n = w.block.size;
+    const bool written = n == 0 || std::fwrite(w.block.bytes.get(), 1, n, w.out) == n;
+    w.block.size = 0;   // what could not be written is not tried again
+    if (!written) fail(PCONV_ERRORS[ERR_WRITE], ERR_WRITE);
 }
 
-void put_output(converter& c, std::string_view text)
+// A full block goes to the file at once, so a failed write ends the run
+// there.
+void write_when_full(qx_writer& w)
+{
+    if (w.block.size >= OUT_BLOCK) write_block(w);
+}
+
+// Room for `n` more bytes; the block grows past OUT_BLOCK only by the piece
+// that fills it.
+char* make_room(output_block& b, size_t n)
+{
+    if (b.size + n > b.capacity) {
+        const size_t capacity = std::max(b.size + n, std::max(2 * b.capacity, 2 * OUT_BLOCK));
+        auto bytes = std::make_unique_for_overwrite<char[]>(capacity);
+        if (b.size > 0) std::memcpy(bytes.get(), b.bytes.get(), b.size);
+        b.bytes = std::move(bytes);
+        b.capacity = capacity;
+    }
+    return b.bytes.get() + b.size;
+}
+
+void append_bytes(output_block& b, std::string_view text)
+{
+    if (text.empty()) return;
+    std::memcpy(make_room(b, text.size()), text.data(), text.size());
+    b.size += text.size();
+}
+
+// Text to the output with CR LF for every "\n".
+void put_output(qx_writer& w, std::string_view text)
 {
     for (;;) {
         const void* lf = std::memchr(text.data(), '\n', text.size());
         if (lf == nullptr) {
-            c.out_block.append(text);
+            append_bytes(w.block, text);
             break;
         }
         const size_t run = static_cast<size_t>(static_cast<const char*>(lf) - text.data());
-        c.out_block.append(text.substr(0, run));
-        c.out_block.append("\r\n", 2);
+        append_bytes(w.block, text.substr(0, run));
+        append_bytes(w.block, "\r\n");
         text.remove_prefix(run + 1);
     }
-    if (c.out_block.size() >= OUT_BLOCK) write_block(c);
+    write_when_full(w);
 }
 
-void flush_output(converter& c)
+// `count` copies of a piece without a line feed, doubling what is there.
+void append_repeated(output_block& b, std::string_view piece, size_t count)
 {
-    write_block(c);
-    if (std::fflush(c.out) != 0 || std::ferror(c.out)) fail_with_error(c, ERR_WRITE);
+    if (count == 0 || piece.empty()) return;
+    char* start = make_room(b, piece.size() * count);
+    std::memcpy(start, piece.data(), piece.size());
+    for (size_t have = 1; have < count;) {
+        const size_t more = std::min(have, count - have);
+        std::memcpy(start + have * piece.size(), start, more * piece.size());
+        have += more;
+    }
+    b.size += piece.size() * count;
 }
 
-void keep_written_output(converter& c)
+// put_output of a piece without a line feed `count` times, in runs: the
+// block is written at the same points as piece by piece, so a write that
+// fails does so at the same place.
+void put_repeated(qx_writer& w, std::string_view piece, size_t count)
 {
-    if (!c.out_block.empty()) std::fwrite(c.out_block.data(), 1, c.out_block.size(), c.out);
-    c.out_block.clear();
+    while (count > 0) {
+        // The copies that leave the block below OUT_BLOCK, and the one that
+        // fills it.
+        const size_t run = std::min(count, (OUT_BLOCK - 1 - w.block.size) / piece.size() + 1);
+        append_repeated(w.block, piece, run);
+        count -= run;
+        write_when_full(w);
+    }
 }
 
-static void put_number(converter& c, long value)
+void put_number(qx_writer& w, long value)
 {
     char buf[24];
-    const int n = std::snprintf(buf, sizeof buf, "%ld", value);
-    put_output(c, std::string_view(buf, static_cast<size_t>(n)));
+    const char* end = std::to_chars(buf, buf + sizeof buf, value).ptr;
+    put_output(w, std::string_view(buf, static_cast<size_t>(end - buf)));
 }
 
-static void put_console(converter& c, std::string_view keyword, const std::string& name)
+void put_console(qx_writer& w, std::string_view keyword, const std::string& name)
 {
-    std::fwrite(keyword.data(), 1, keyword.size(), c.console);
-    std::fwrite(name.data(), 1, name.size(), c.console);
-    std::fputc('\n', c.console);
+    std::fwrite(keyword.data(), 1, keyword.size(), w.console);
+    std::fwrite(name.data(), 1, name.size(), w.console);
+    std::fputc('\n', w.console);
 }
 
-static int16_t device_count(const converter& c)
+int16_t device_count(const orcad_part& part)
 {
-    return decimal_int16(c.part.device_word);
+    return decimal_int16(part.device_word);
 }
 
 // The name forms "%.8s", "%.7sI", "%.15s" and "%.14sI".
-static std::string formed(const std::string& name, size_t keep, bool with_i)
+std::string formed(const std::string& name, size_t keep, bool with_i)
 {
     std::string f = name.substr(0, keep);
     if (with_i) f.push_back('I');
     return f;
 }
 
-static std::string fold_ascii(const std::string& name)
+std::string folded(std::string_view name)
 {
-    std::string f = name;
-    for (char& ch : f)
-        if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+    std::string f(name);
+    for (char& ch : f) ch = ascii_lower(ch);
     return f;
 }
 
-static void add_name(converter& c, name_table& table, const std::string& name, int twice_warning)
+void add_name(qx_writer& w, name_table& table, const std::string& name, int twice_warning)
 {
-    std::string key = fold_ascii(name);
-    if (table.folded.count(key) != 0) {
-        report_warning(c, twice_warning);
+    const auto [at, entered] = table.folded.insert(folded(name));
+    if (!entered) {
+        report_warning(w.place, twice_warning);
         return;
     }
-    if (table.folded.size() >= MAX_TABLE_NAMES) fail_with_error(c, ERR_TABLE_FULL);
-    table.folded.insert(std::move(key));
+    if (table.folded.size() > MAX_TABLE_NAMES) {
+        table.folded.erase(at);
+        fail(PCONV_ERRORS[ERR_TABLE_FULL], ERR_TABLE_FULL);
+    }
 }
 
-void add_part_name(converter& c, const std::string& name)
+void write_pattern(qx_writer& w, const orcad_part& part, const std::string& name, const std::vector<std::string>& rows)
 {
-    add_name(c, c.part_names, name, WARN_PART_TWICE);
-}
-
-void add_pattern_name(converter& c, const std::string& name)
-{
-    add_name(c, c.pattern_names, name, WARN_PATTERN_TWICE);
-}
-
-bool pattern_is_known(const converter& c, const std::string& name)
-{
-    return c.pattern_names.folded.count(fold_ascii(name)) != 0;
-}
-
-int part_name_count(const converter& c)
-{
-    return static_cast<int>(c.part_names.folded.size());
-}
-
-int pattern_name_count(const converter& c)
-{
-    return static_cast<int>(c.pattern_names.folded.size());
-}
-
-void write_pattern(converter& c, const std::string& name, const std::vector<std::string>& rows)
-{
-    const part_in_progress& p = c.part;
-    put_console(c, "#PTN ", name);
-    put_output(c, "      { Pattern\tXsize\tYsize }\n");
-    put_output(c, "#PTN\t");
-    put_output(c, name);
-    put_output(c, "\t");
-    put_output(c, p.x_word);
-    put_output(c, "\t");
-    put_output(c, p.y_word);
-    put_output(c, "\n");
+    put_console(w, "#PTN ", name);
+    put_output(w, "      { Pattern\tXsize\tYsize }\n");
+    put_output(w, "#PTN\t");
+    put_output(w, name);
+    put_output(w, "\t");
+    put_output(w, part.x_word);
+    put_output(w, "\t");
+    put_output(w, part.y_word);
+    put_output(w, "\n");
 
     // Ruler: the last digit of every column number 0 to 10 * X, the product
     // taken in 16 bits as the grid arithmetic always was.
-    put_output(c, "       {");
-    const int16_t last = static_cast<int16_t>(decimal_int16(p.x_word) * 10);
+    put_output(w, "       {");
+    const int16_t last = static_cast<int16_t>(decimal_int16(part.x_word) * 10);
     if (last >= 0) {
-        static constexpr char digits[] = "0123456789";
-        std::string ruler;
-        ruler.reserve(static_cast<size_t>(last) + 1);
-        for (int i = 0; i <= last; ++i) ruler.push_back(digits[i % 10]);
-        put_output(c, ruler);
+        // Up to 32761 digits, put as one piece.
+        const std::string_view digits = "0123456789";
+        const size_t columns = static_cast<size_t>(last) + 1;
+        append_repeated(w.block, digits, columns / 10);
+        append_bytes(w.block, digits.substr(0, columns % 10));
+        write_when_full(w);
     }
-    put_output(c, "}\n");
+    put_output(w, "}\n");
 
     for (size_t i = 0; i < rows.size(); ++i) {
-        put_output(c, "{");
-        put_number(c, static_cast<long>(i));
-        put_output(c, "}\t");
-        put_output(c, rows[i]);
-        put_output(c, "\n");
+        put_output(w, "{");
+        put_number(w, static_cast<long>(i));
+        put_output(w, "}\t");
+        put_output(w, rows[i]);
+        put_output(w, "\n");
     }
-    put_output(c, "#PTNEND\n\n");
-    add_pattern_name(c, name);
+    put_output(w, "#PTNEND\n\n");
+    add_name(w, w.pattern_names, name, WARN_PATTERN_TWICE);
 }
 
-void write_part_name(converter& c, const std::string& name)
+void write_part_name(qx_writer& w, const std::string& name)
 {
-    put_console(c, "#DEF ", name);
-    put_output(c, "#DEF\t");
-    put_output(c, name);
-    put_output(c, "\n");
-    add_part_name(c, name);
+    put_console(w, "#DEF ", name);
+    put_output(w, "#DEF\t");
+    put_output(w, name);
+    put_output(w, "\n");
+    add_name(w, w.part_names, name, WARN_PART_TWICE);
 }
 
-void write_size_line(converter& c)
+void write_size_line(qx_writer& w, const orcad_part& part)
 {
-    const part_in_progress& p = c.part;
-    put_output(c, "      { Xsize\tYsize\tDevice/Package }\n");
-    put_output(c, "\t");
-    put_output(c, p.x_word);
-    put_output(c, "\t");
-    put_output(c, p.y_word);
-    put_output(c, "\t");
-    const int16_t devices = device_count(c);
-    put_number(c, devices == 0 ? 1 : devices);
-    put_output(c, "\n");
+    put_output(w, "      { Xsize\tYsize\tDevice/Package }\n");
+    put_output(w, "\t");
+    put_output(w, part.x_word);
+    put_output(w, "\t");
+    put_output(w, part.y_word);
+    put_output(w, "\t");
+    const int16_t devices = device_count(part);
+    put_number(w, devices == 0 ? 1 : devices);
+    put_output(w, "\n");
 }
 
-void write_ref_line(converter& c)
+void write_ref_line(qx_writer& w, const orcad_part& part)
 {
-    const part_in_progress& p = c.part;
-    if (!p.reference.empty()) {
-        put_output(c, "\tREF\t");
-        put_output(c, std::string_view(p.reference).substr(0, 5));
-        put_output(c, "\n");
-    } else if (device_count(c) == 0) {
-        put_output(c, "\tREF\t-\n");
+    if (!part.reference.empty()) {
+        put_output(w, "\tREF\t");
+        put_output(w, std::string_view(part.reference).substr(0, 5));
+        put_output(w, "\n");
+    } else if (device_count(part) == 0) {
+        put_output(w, "\tREF\t-\n");
     }
 }
 
-void write_pin_heading(converter& c)
+void write_pin_heading(qx_writer& w, const orcad_part& part)
 {
-    const int16_t devices = device_count(c);
+    const int16_t devices = device_count(part);
     const int columns = (devices == 0) ? 1 : devices;
-    put_output(c, "      { Pos\t");
-    for (int i = 0; i < columns; ++i) put_output(c, "Pin\t");
-    put_output(c, "Type\tName }\n");
+    put_output(w, "      { Pos\t");
+    put_repeated(w, "Pin\t", columns > 0 ? static_cast<size_t>(columns) : 0);
+    put_output(w, "Type\tName }\n");
 }
 
-static void drop_opening_quote(std::string& word)
+// Pin numbers the line does not have: each is written as 0 and reported like
+// one. A part may have thousands of devices, so they go in runs; a run ends
+// before the block fills, so a write that fails still comes after the same
+// warnings as one number at a time would give.
+void put_missing_numbers(qx_writer& w, size_t count)
+{
+    while (count > 0) {
+        // Each number adds two bytes; the block stays below OUT_BLOCK.
+        const size_t run = std::min(count, (OUT_BLOCK - 1 - w.block.size) / 2);
+        if (run == 0) {
+            put_output(w, "\t");
+            put_output(w, "0");
+            report_warning(w.place, WARN_PIN_NUMBER);
+            --count;
+            continue;
+        }
+        append_repeated(w.block, "\t0", run);
+        report_warning_times(w.place, WARN_PIN_NUMBER, run);
+        count -= run;
+    }
+}
+
+void drop_opening_quote(std::string& word)
 {
     if (!word.empty() && word[0] == '\'') word.erase(0, 1);
 }
 
-void write_pin_line(converter& c, std::string_view line, int index, bool with_names)
+void write_pin_line(qx_writer& w, const orcad_part& part, std::string_view line, int index, bool with_names)
 {
     token_scan scan = start_scan(line);
     std::string word;
 
     // A pin line always has a first word: its class needs a letter.
     if (!next_token(scan, word)) word.clear();
-    put_output(c, "\t");
-    put_output(c, word);
+    put_output(w, "\t");
+    put_output(w, word);
 
-    const int16_t devices = device_count(c);
+    const int16_t devices = device_count(part);
     if (devices != 0) {
-        for (int d = 0; d < devices; ++d) {
-            // A missing pin number is written as 0 and reported like one.
-            if (next_token(scan, word)) {
-                remove_blanks(word);
-                drop_opening_quote(word);
-            } else {
-                word.assign(1, '0');
-            }
-            put_output(c, "\t");
-            put_output(c, word);
-            if (decimal_int16(word) == 0) report_warning(c, WARN_PIN_NUMBER);
+        int d = 0;
+        for (; d < devices && next_token(scan, word); ++d) {
+            remove_blanks(word);
+            drop_opening_quote(word);
+            put_output(w, "\t");
+            put_output(w, word);
+            if (decimal_int16(word) == 0) report_warning(w.place, WARN_PIN_NUMBER);
         }
+        // A missing pin number is written as 0 and reported like one.
+        if (d < devices) put_missing_numbers(w, static_cast<size_t>(devices - d));
     } else {
-        put_output(c, "\t");
-        put_number(c, -(static_cast<long>(index) + 1));
+        put_output(w, "\t");
+        put_number(w, -(static_cast<long>(index) + 1));
     }
 
     bool dot = false, clock = false, shorted = false;
@@ -244,11 +290,11 @@ void write_pin_line(converter& c, std::string_view line, int index, bool with_na
         else if (same_ascii_nocase(word, "CLK")) clock = true;
         else if (same_ascii_nocase(word, "SHORT")) shorted = true;
     }
-    if (shorted) put_output(c, "\tS");
-    else if (dot && clock) put_output(c, "\tNC");
-    else if (clock) put_output(c, "\tC");
-    else if (dot) put_output(c, "\tN");
-    else put_output(c, "\t-");
+    if (shorted) put_output(w, "\tS");
+    else if (dot && clock) put_output(w, "\tNC");
+    else if (clock) put_output(w, "\tC");
+    else if (dot) put_output(w, "\tN");
+    else put_output(w, "\t-");
 
     if (with_names) {
         if (have_name) {
@@ -257,10 +303,111 @@ void write_pin_line(converter& c, std::string_view line, int index, bool with_na
         } else {
             pin_name.assign(1, '-');   // a name the line does not have
         }
-        put_output(c, "\t");
-        put_output(c, pin_name);
+        put_output(w, "\t");
+        put_output(w, pin_name);
     }
-    put_output(c, "\n");
+    put_output(w, "\n");
+}
+
+// The pattern a body's record names: its own rows first, then its BITMAP
+// name, then its CONVERT name; empty for none.
+std::string chosen_pattern(const orcad_part& part, const part_body& body, bool converted)
+{
+    if (!body.rows.empty()) return formed(part.names[0], converted ? 7 : 8, converted);
+    if (!body.bitmap_name.empty()) return formed(body.bitmap_name, 8, false);
+    if (!body.convert_name.empty()) return formed(body.convert_name, 7, true);
+    return std::string();
+}
+
+bool pins_carry_names(const part_body& body)
+{
+    return body.rows.empty() && body.bitmap_name.empty() && body.convert_name.empty();
+}
+
+void write_pattern_line(qx_writer& w, const orcad_part& part, const part_body& body, bool converted)
+{
+    const std::string pattern = chosen_pattern(part, body, converted);
+    if (pattern.empty()) return;
+    put_output(w, "\tPTN\t");
+    put_output(w, pattern);
+    put_output(w, "\n");
+    if (!pattern_is_known(w, pattern)) report_warning(w.place, WARN_PATTERN_UNKNOWN);
+}
+
+void write_pins(qx_writer& w, const orcad_part& part, const part_body& body)
+{
+    const bool with_names = pins_carry_names(body);
+    for (size_t i = 0; i < body.pins.size(); ++i)
+        write_pin_line(w, part, body.pins[i], static_cast<int>(i), with_names);
+}
+
+// One part record: its name lines (each name formed by `keep` and `with_i`),
+// size, reference and pattern lines, the pins, the end.
+void write_record(qx_writer& w, const orcad_part& part, const part_body& body, bool converted)
+{
+    for (const std::string& name : part.names) write_part_name(w, formed(name, converted ? 14 : 15, converted));
+    write_size_line(w, part);
+    write_ref_line(w, part);
+    write_pattern_line(w, part, body, converted);
+    if (!body.pins.empty()) write_pin_heading(w, part);
+    write_pins(w, part, body);
+    put_output(w, "#DEFEND\n\n");
+}
+
+bool is_blank_or_tab(char ch)
+{
+    return ch == ' ' || ch == '\t';
+}
+
+}  // namespace
+
+void write_heading(qx_writer& w)
+{
+    put_output(w, PCONV_HEADING);
+    finish_output(w);
+}
+
+void write_part(qx_writer& w, const orcad_part& part)
+{
+    if (part.names.empty()) return;
+
+    w.group = static_cast<int16_t>(w.group + 1);
+    put_output(w, "{ Parts Library #");
+    put_number(w, w.group);
+    put_output(w, " }\n\n");
+
+    if (!part.normal.rows.empty()) write_pattern(w, part, formed(part.names[0], 8, false), part.normal.rows);
+    if (!part.converted.rows.empty()) write_pattern(w, part, formed(part.names[0], 7, true), part.converted.rows);
+
+    write_record(w, part, part.normal, false);
+    if (!part.converted.pins.empty()) write_record(w, part, part.converted, true);
+}
+
+void finish_output(qx_writer& w)
+{
+    write_block(w);
+    if (std::fflush(w.out) != 0 || std::ferror(w.out)) fail(PCONV_ERRORS[ERR_WRITE], ERR_WRITE);
+}
+
+void keep_written_output(qx_writer& w)
+{
+    if (w.block.size > 0) std::fwrite(w.block.bytes.get(), 1, w.block.size, w.out);
+    w.block.size = 0;
+}
+
+int part_name_count(const qx_writer& w)
+{
+    return static_cast<int>(w.part_names.folded.size());
+}
+
+int pattern_name_count(const qx_writer& w)
+{
+    return static_cast<int>(w.pattern_names.folded.size());
+}
+
+bool pattern_is_known(const qx_writer& w, const std::string& name)
+{
+    return w.pattern_names.folded.count(folded(name)) != 0;
 }
 
 void move_backslashes(std::string& text)
@@ -273,64 +420,35 @@ void move_backslashes(std::string& text)
     }
 }
 
-// The pattern a body's record names: its own rows first, then its BITMAP
-// name, then its CONVERT name; empty for none.
-static std::string chosen_pattern(const part_in_progress& p, const part_body& body, bool converted)
+token_scan start_scan(std::string_view text)
 {
-    if (!body.rows.empty()) return formed(p.names[0], converted ? 7 : 8, converted);
-    if (!body.bitmap_name.empty()) return formed(body.bitmap_name, 8, false);
-    if (!body.convert_name.empty()) return formed(body.convert_name, 7, true);
-    return std::string();
+    return token_scan{text, 0};
 }
 
-static bool pins_carry_names(const part_body& body)
+bool next_token(token_scan& scan, std::string& word)
 {
-    return body.rows.empty() && body.bitmap_name.empty() && body.convert_name.empty();
-}
-
-static void write_pattern_line(converter& c, const part_body& body, bool converted)
-{
-    const std::string pattern = chosen_pattern(c.part, body, converted);
-    if (pattern.empty()) return;
-    put_output(c, "\tPTN\t");
-    put_output(c, pattern);
-    put_output(c, "\n");
-    if (!pattern_is_known(c, pattern)) report_warning(c, WARN_PATTERN_UNKNOWN);
-}
-
-static void write_pins(converter& c, const part_body& body)
-{
-    const bool with_names = pins_carry_names(body);
-    for (size_t i = 0; i < body.pins.size(); ++i) write_pin_line(c, body.pins[i], static_cast<int>(i), with_names);
-}
-
-void emit_part(converter& c)
-{
-    const part_in_progress& p = c.part;
-    if (p.names.empty()) return;
-
-    c.group = static_cast<int16_t>(c.group + 1);
-    put_output(c, "{ Parts Library #");
-    put_number(c, c.group);
-    put_output(c, " }\n\n");
-
-    if (!p.normal.rows.empty()) write_pattern(c, formed(p.names[0], 8, false), p.normal.rows);
-    if (!p.converted.rows.empty()) write_pattern(c, formed(p.names[0], 7, true), p.converted.rows);
-
-    for (const std::string& name : p.names) write_part_name(c, formed(name, 15, false));
-    write_size_line(c);
-    write_ref_line(c);
-    write_pattern_line(c, p.normal, false);
-    if (!p.normal.pins.empty()) write_pin_heading(c);
-    write_pins(c, p.normal);
-    put_output(c, "#DEFEND\n\n");
-
-    if (p.converted.pins.empty()) return;
-    for (const std::string& name : p.names) write_part_name(c, formed(name, 14, true));
-    write_size_line(c);
-    write_ref_line(c);
-    write_pattern_line(c, p.converted, true);
-    write_pin_heading(c);
-    write_pins(c, p.converted);
-    put_output(c, "#DEFEND\n\n");
+    const std::string_view t = scan.text;
+    size_t& p = scan.pos;
+    while (p < t.size() && is_blank_or_tab(t[p])) ++p;
+    if (p >= t.size()) return false;
+    word.clear();
+    if (t[p] == '\'') {
+        word.push_back('\'');
+        ++p;
+        while (p < t.size()) {
+            if (t[p] == '\'') {
+                if (p + 1 < t.size() && t[p + 1] == '\'') {
+                    word.push_back('\'');
+                    p += 2;
+                    continue;
+                }
+                ++p;   // the closing quote
+                break;
+            }
+            word.push_back(t[p++]);
+        }
+    } else {
+        while (p < t.size() && !is_blank_or_tab(t[p])) word.push_back(t[p++]);
+    }
+    return true;
 }

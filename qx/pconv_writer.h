@@ -1,41 +1,70 @@
 // PCONV's output side: one OrCAD part becomes a group comment, its patterns
 // and one or two QX part records in tab style, with the two name check
-// tables behind them.
+// tables behind them. It takes finished parts and knows nothing of reading.
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
+#include <unordered_set>
 
-#include "decimal_int16.h"
+#include "pconv_part.h"
 
-#include "pconv_reader.h"
+// Distinct names each check table may hold.
+inline constexpr size_t MAX_TABLE_NAMES = 2048;
 
-// Writes the part in progress; nothing before the first name line.
-void emit_part(converter& c);
+// Names compared with A to Z taken as a to z: the table holds the folded
+// forms, so a look-up costs the same however many names are in it.
+struct name_table {
+    std::unordered_set<std::string> folded;
+};
 
-void write_pattern(converter& c, const std::string& name, const std::vector<std::string>& rows);
-void write_part_name(converter& c, const std::string& name);
-void write_size_line(converter& c);
-void write_ref_line(converter& c);
-void write_pin_heading(converter& c);
-void write_pin_line(converter& c, std::string_view line, int index, bool with_names);
+// The bytes waiting for the file, CR LF already in place.
+struct output_block {
+    std::unique_ptr<char[]> bytes{};
+    size_t size = 0, capacity = 0;
+};
+
+struct qx_writer {
+    const warning_place& place;   // the line the reader stands on
+    FILE* out = nullptr;      // opened in binary mode; "\n" is written as CR LF
+    FILE* console = stdout;   // "#PTN"/"#DEF" lines
+    output_block block{};     // written in large pieces
+    int16_t group = 0;
+    name_table part_names{}, pattern_names{};
+};
+
+// The heading comment, pushed to the file at once so that an output that
+// takes nothing is reported there (error 5).
+void write_heading(qx_writer& w);
+
+// One part: group comment, patterns, part records.
+void write_part(qx_writer& w, const orcad_part& part);
+
+// Pushes everything written to the file; error 5 when that fails.
+void finish_output(qx_writer& w);
+
+// After a fatal error: what was written before it still reaches the file
+// (a failure here is not reported again).
+void keep_written_output(qx_writer& w);
+
+// The numbers of distinct part names and pattern names written.
+int part_name_count(const qx_writer& w);
+int pattern_name_count(const qx_writer& w);
+bool pattern_is_known(const qx_writer& w, const std::string& name);
 
 // A backslash behind a character comes to stand in front of it.
 void move_backslashes(std::string& text);
 
-void add_part_name(converter& c, const std::string& name);
-void add_pattern_name(converter& c, const std::string& name);
-bool pattern_is_known(const converter& c, const std::string& name);
-int part_name_count(const converter& c);
-int pattern_name_count(const converter& c);
-
-// Text to the output with CR LF for every "\n". A failed write ends the run
-// with error 5 at once.
-void put_output(converter& c, std::string_view text);
-// Pushes everything written so far to the file; error 5 when that fails.
-void flush_output(converter& c);
-// After a fatal error: what was written before it still reaches the file
-// (a failure here is not reported again).
-void keep_written_output(converter& c);
+// The pin-line word splitter. Words are separated by blanks and tabs; a word
+// that begins with a quote runs to the next quote that is not doubled, a
+// doubled quote inside it stands for one, and the word keeps its opening
+// quote but not its closing one.
+struct token_scan {
+    std::string_view text;
+    size_t pos = 0;
+};
+token_scan start_scan(std::string_view text);
+bool next_token(token_scan& scan, std::string& word);

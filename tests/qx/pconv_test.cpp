@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <utmp.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -578,6 +579,74 @@ TEST(PconvOverwrite, OnATerminalOneKeyWithoutEnter)
     EXPECT_EQ(interrupt.exit_code, 1);
     EXPECT_TRUE(interrupt.restored);
     EXPECT_EQ(d.read("OUT.SRC"), QX1);
+}
+
+// A signal that ends PCONV while the question waits for its key: the
+// terminal gets its settings back and the program dies of that signal.
+struct signal_run {
+    bool asked = false;
+    bool killed_by_signal = false;
+    int signal_number = 0;
+    struct termios before = {}, after = {};
+};
+
+signal_run signal_while_asking(const scratch_dir& d, int signal_number)
+{
+    signal_run result;
+    int master = -1, slave = -1;
+    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return result;
+    tcgetattr(slave, &result.before);
+    const std::string path = program_path("PCONV");
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(master);
+        if (login_tty(slave) != 0 || chdir(d.path().c_str()) != 0) _exit(126);
+        for (int s : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) signal(s, SIG_DFL);
+        execl(path.c_str(), "PCONV", "LIB.SRC", "OUT.SRC", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    std::string shown;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!result.asked && std::chrono::steady_clock::now() < deadline) {
+        struct pollfd p = {master, POLLIN, 0};
+        char buf[4096];
+        if (poll(&p, 1, 200) > 0) {
+            const ssize_t n = read(master, buf, sizeof buf);
+            if (n <= 0) break;
+            shown.append(buf, static_cast<size_t>(n));
+        }
+        result.asked = shown.find("(Y/N) =") != std::string::npos;
+    }
+    // The question is shown once the terminal is raw: the signal comes
+    // while the read waits.
+    kill(pid, result.asked ? signal_number : SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    tcgetattr(slave, &result.after);
+    close(slave);
+    close(master);
+    result.killed_by_signal = WIFSIGNALED(status);
+    if (result.killed_by_signal) result.signal_number = WTERMSIG(status);
+    return result;
+}
+
+TEST(PconvOverwrite, AnEndingSignalGivesTheTerminalBack)
+{
+    scratch_dir d;
+    d.write("LIB.SRC", LIB1);
+    d.write("OUT.SRC", "old");
+    for (int s : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
+        const signal_run r = signal_while_asking(d, s);
+        ASSERT_TRUE(r.asked) << s;
+        EXPECT_TRUE(r.killed_by_signal) << s;
+        EXPECT_EQ(r.signal_number, s);
+        const tcflag_t modes = ECHO | ICANON | ISIG;
+        EXPECT_EQ(r.after.c_lflag & modes, r.before.c_lflag & modes) << s;
+        EXPECT_EQ(r.after.c_lflag, r.before.c_lflag) << s;
+        EXPECT_EQ(r.after.c_cc[VMIN], r.before.c_cc[VMIN]) << s;
+        EXPECT_EQ(r.after.c_cc[VTIME], r.before.c_cc[VTIME]) << s;
+        EXPECT_EQ(d.read("OUT.SRC"), "old") << s;
+    }
 }
 
 // ---- failed writes ----

@@ -7,9 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "decimal_int16.h"
 #include "pconv_driver.h"
-#include "pconv_reader.h"
-#include "pconv_writer.h"
 #include "program_run.h"
 #include "tool_frame.h"
 
@@ -39,22 +38,25 @@ private:
     FILE* file_;
 };
 
-// A converter over an input held in memory.
+// A reader and a writer over an input held in memory.
 struct harness {
     std::string input;
     FILE* in;
     memory_stream out, console, messages;
-    converter c;
+    warning_place place;
+    source_reader reader{place};
+    qx_writer writer{place};
 
     explicit harness(const std::string& bytes = "") : input(bytes)
     {
         input.push_back('\0');   // fmemopen needs a buffer even for no bytes
         in = fmemopen(input.data(), bytes.size(), "rb");
-        c.input_name = "LIB.SRC";
-        c.in = in;
-        c.out = out.file();
-        c.console = console.file();
-        c.messages = messages.file();
+        place.input_name = "LIB.SRC";
+        place.stream = messages.file();
+        reader.in = in;
+        writer.out = out.file();
+        writer.console = console.file();
+        use_failure_kind(PCONV_FAILURE);
     }
     ~harness() { std::fclose(in); }
 
@@ -63,8 +65,8 @@ struct harness {
     {
         std::vector<std::string> lines;
         std::string line;
-        while (read_source_line(c, line)) {
-            clean_line(c, line);
+        while (read_source_line(reader, line)) {
+            clean_line(reader, line);
             lines.push_back(line);
         }
         return lines;
@@ -75,27 +77,37 @@ struct harness {
     {
         std::vector<std::string> lines;
         std::string line;
-        while (read_source_line(c, line)) lines.push_back(line);
+        while (read_source_line(reader, line)) lines.push_back(line);
         return lines;
     }
 
-    // The whole conversion; the exit code of a fatal error, or 0.
+    // The whole conversion; the exit code of a fatal error, or 0. The
+    // error's line is in `errors`.
     int convert()
     {
+        // Standard error is a file here, whatever it was when the form of
+        // its texts was decided.
+        setenv("VEK_CONSOLE", "cp932", 1);
+        reset_console_forms();
+        testing::internal::CaptureStderr();
+        int code = 0;
         try {
-            convert_source(c);
+            convert_source(reader, writer);
         } catch (const tool_exit& e) {
-            return e.code;
+            code = e.code;
         }
-        return 0;
+        errors = testing::internal::GetCapturedStderr();
+        return code;
     }
+    std::string errors;
 
-    // Feeds one line as if it had been read.
+    // Feeds one line as if it had been read; a part it finishes is dropped.
     void feed(std::string line)
     {
-        c.line_number++;
+        place.line_number++;
         line.push_back('\n');
-        take_line(c, line);
+        orcad_part finished;
+        take_line(reader, line, finished);
     }
 };
 
@@ -118,7 +130,7 @@ TEST(PconvSourceLines, LineEndsAndEndOfText)
 {
     harness h(std::string("a\r\nb\nc\rd\r\n\r\n\x1a" "e\n", 14));
     EXPECT_EQ(h.read_all(), (std::vector<std::string>{"a", "b", "c\rd", ""}));
-    EXPECT_EQ(h.c.line_number, 4);
+    EXPECT_EQ(h.place.line_number, 4);
     EXPECT_EQ(h.messages.text(), "");
 }
 
@@ -142,7 +154,7 @@ TEST(PconvSourceLines, EmptyInputHasNoLines)
 {
     harness h("");
     EXPECT_TRUE(h.read_all().empty());
-    EXPECT_EQ(h.c.line_number, 0);
+    EXPECT_EQ(h.place.line_number, 0);
 }
 
 struct long_line_case {
@@ -241,7 +253,7 @@ TEST(PconvCleanLine, RemovesCommentsWithoutNesting)
     for (const auto& [in, expected] : cases) {
         harness h;
         std::string line = std::string(in) + "\n";
-        clean_line(h.c, line);
+        clean_line(h.reader, line);
         EXPECT_EQ(line, expected) << in;
     }
 }
@@ -355,40 +367,40 @@ TEST(PconvPartCollection, SizeWordsSplitReplacedAndKept)
     harness h;
     h.feed("'A'");
     h.feed("  3  2  GRIDARRAY");
-    EXPECT_EQ(h.c.part.x_word, "3");
-    EXPECT_EQ(h.c.part.y_word, "2");
-    EXPECT_EQ(h.c.part.device_word, "1");
-    EXPECT_EQ(h.c.state, STATE_NORMAL);
+    EXPECT_EQ(h.reader.part.x_word, "3");
+    EXPECT_EQ(h.reader.part.y_word, "2");
+    EXPECT_EQ(h.reader.part.device_word, "1");
+    EXPECT_EQ(h.reader.state, STATE_NORMAL);
 
     h.feed("'B'");
     h.feed("12345678901234567890 7");   // a run longer than 16 is split
-    EXPECT_EQ(h.c.part.x_word, "1234567890123456");
-    EXPECT_EQ(h.c.part.y_word, "7890");
-    EXPECT_EQ(h.c.part.device_word, "7");
+    EXPECT_EQ(h.reader.part.x_word, "1234567890123456");
+    EXPECT_EQ(h.reader.part.y_word, "7890");
+    EXPECT_EQ(h.reader.part.device_word, "7");
 
     h.feed("'C'");
     h.feed("5\t6");   // fewer words: the device word stays
-    EXPECT_EQ(h.c.part.x_word, "5");
-    EXPECT_EQ(h.c.part.y_word, "6");
-    EXPECT_EQ(h.c.part.device_word, "7");
+    EXPECT_EQ(h.reader.part.x_word, "5");
+    EXPECT_EQ(h.reader.part.y_word, "6");
+    EXPECT_EQ(h.reader.part.device_word, "7");
 
     h.feed("'D'");
     h.feed("1 1 ieee extra");
-    EXPECT_EQ(h.c.part.device_word, "1");
+    EXPECT_EQ(h.reader.part.device_word, "1");
     h.feed("'E'");
     h.feed("1 1 IEEEX");
-    EXPECT_EQ(h.c.part.device_word, "IEEEX");
+    EXPECT_EQ(h.reader.part.device_word, "IEEEX");
 }
 
 TEST(PconvPartCollection, NamesUpToSixtyFourThenWarningZero)
 {
     harness h;
     for (int i = 0; i < 65; ++i) h.feed("'N " + std::to_string(i) + "'");
-    ASSERT_EQ(h.c.part.names.size(), 64u);
-    EXPECT_EQ(h.c.part.names[0], "N0");
-    EXPECT_EQ(h.c.part.names[63], "N63");
+    ASSERT_EQ(h.reader.part.names.size(), 64u);
+    EXPECT_EQ(h.reader.part.names[0], "N0");
+    EXPECT_EQ(h.reader.part.names[63], "N63");
     EXPECT_EQ(h.messages.text(), warning(65, W_NAMES));
-    EXPECT_EQ(h.c.state, STATE_HEADER);
+    EXPECT_EQ(h.reader.state, STATE_HEADER);
 }
 
 TEST(PconvPartCollection, RowsAndPinsUpTo1024PerBody)
@@ -403,7 +415,7 @@ TEST(PconvPartCollection, RowsAndPinsUpTo1024PerBody)
     for (int i = 0; i < 1025; ++i) h.feed(".#");
     for (int i = 0; i < 3; ++i) h.feed("R1 1 pwr");
     h.feed("R1 2 OUT");
-    const part_in_progress& p = h.c.part;
+    const orcad_part& p = h.reader.part;
     EXPECT_EQ(p.normal.rows.size(), 1024u);
     EXPECT_EQ(p.normal.rows[0], "*.*");
     EXPECT_EQ(p.normal.pins.size(), 1024u);
@@ -421,8 +433,8 @@ TEST(PconvPartCollection, RowsAndPinLinesAreKeptWhole)
     h.feed("2 1 1");
     h.feed("{  0}  .#.# {x} ");
     h.feed("  L1 1 IN 'A' ");
-    EXPECT_EQ(h.c.part.normal.rows, (std::vector<std::string>{"  .*.*  "}));
-    EXPECT_EQ(h.c.part.normal.pins, (std::vector<std::string>{"  L1 1 IN 'A' "}));
+    EXPECT_EQ(h.reader.part.normal.rows, (std::vector<std::string>{"  .*.*  "}));
+    EXPECT_EQ(h.reader.part.normal.pins, (std::vector<std::string>{"  L1 1 IN 'A' "}));
 }
 
 TEST(PconvPartCollection, ConvertSwitching)
@@ -431,23 +443,23 @@ TEST(PconvPartCollection, ConvertSwitching)
     h.feed("'A'");
     h.feed("1 1 1");
     h.feed("CONVERT 'X 7'");   // the first name only names the normal body
-    EXPECT_EQ(h.c.part.normal.convert_name, "X7");
-    EXPECT_EQ(h.c.state, STATE_NORMAL);
+    EXPECT_EQ(h.reader.part.normal.convert_name, "X7");
+    EXPECT_EQ(h.reader.state, STATE_NORMAL);
     h.feed("CONVERT 'Y'");   // a second one switches
-    EXPECT_EQ(h.c.state, STATE_CONVERTED);
-    EXPECT_EQ(h.c.part.normal.convert_name, "X7");
-    EXPECT_EQ(h.c.part.converted.convert_name, "");
+    EXPECT_EQ(h.reader.state, STATE_CONVERTED);
+    EXPECT_EQ(h.reader.part.normal.convert_name, "X7");
+    EXPECT_EQ(h.reader.part.converted.convert_name, "");
     h.feed("CONVERT 'Z'");
     h.feed("CONVERT 'W'");   // replaced at every such line
-    EXPECT_EQ(h.c.part.converted.convert_name, "W");
+    EXPECT_EQ(h.reader.part.converted.convert_name, "W");
     h.feed("BITMAP 'B M'");
-    EXPECT_EQ(h.c.part.converted.bitmap_name, "BM");
+    EXPECT_EQ(h.reader.part.converted.bitmap_name, "BM");
 
     h.feed("'B'");
     h.feed("1 1 1");
     h.feed("CONVERT");   // no name: switches at once
-    EXPECT_EQ(h.c.state, STATE_CONVERTED);
-    EXPECT_EQ(h.c.part.normal.convert_name, "");
+    EXPECT_EQ(h.reader.state, STATE_CONVERTED);
+    EXPECT_EQ(h.reader.part.normal.convert_name, "");
 }
 
 TEST(PconvPartCollection, BlocksAndLinesIgnoredByState)
@@ -456,8 +468,8 @@ TEST(PconvPartCollection, BlocksAndLinesIgnoredByState)
     h.feed("PREFIX");
     h.feed("'74'");   // inside the block: not a part
     h.feed("END");
-    EXPECT_EQ(h.c.state, STATE_PREAMBLE);
-    EXPECT_TRUE(h.c.part.names.empty());
+    EXPECT_EQ(h.reader.state, STATE_PREAMBLE);
+    EXPECT_TRUE(h.reader.part.names.empty());
     h.feed("REFERENCE 'U'");   // not in the part header: ignored
     h.feed("'A'");
     h.feed("PREFIX");          // ignored in the part header
@@ -465,30 +477,30 @@ TEST(PconvPartCollection, BlocksAndLinesIgnoredByState)
     h.feed("L1 1");
     h.feed("REFERENCE 'U 1'");
     h.feed("SHEETPATH 'S'");
-    EXPECT_EQ(h.c.state, STATE_HEADER);
-    EXPECT_EQ(h.c.part.reference, "U1");
+    EXPECT_EQ(h.reader.state, STATE_HEADER);
+    EXPECT_EQ(h.reader.part.reference, "U1");
     h.feed("2 2 1");
     h.feed("REFERENCE 'V'");   // ignored in a body
     h.feed("PREFIX");
     h.feed("END");
     h.feed("7 7 7");
-    EXPECT_EQ(h.c.part.reference, "U1");
-    EXPECT_EQ(h.c.part.x_word, "2");
+    EXPECT_EQ(h.reader.part.reference, "U1");
+    EXPECT_EQ(h.reader.part.x_word, "2");
     h.feed("VECTOR");
     h.feed("L2 2 IN");
     h.feed("'NOT A PART'");
     h.feed("..##");
     h.feed("  end  ");
-    EXPECT_EQ(h.c.state, STATE_NORMAL);
+    EXPECT_EQ(h.reader.state, STATE_NORMAL);
     h.feed("L3 3 IN");
-    EXPECT_EQ(h.c.part.normal.pins, (std::vector<std::string>{"L3 3 IN"}));
-    EXPECT_TRUE(h.c.part.normal.rows.empty());
+    EXPECT_EQ(h.reader.part.normal.pins, (std::vector<std::string>{"L3 3 IN"}));
+    EXPECT_TRUE(h.reader.part.normal.rows.empty());
     h.feed("CONVERT");
     h.feed("VECTOR");
     h.feed("L4 4");
     h.feed("END");
-    EXPECT_EQ(h.c.state, STATE_CONVERTED);
-    EXPECT_TRUE(h.c.part.converted.pins.empty());
+    EXPECT_EQ(h.reader.state, STATE_CONVERTED);
+    EXPECT_TRUE(h.reader.part.converted.pins.empty());
 }
 
 TEST(PconvPartCollection, APartWithoutSizeLineTakesEveryNameLine)
@@ -498,8 +510,8 @@ TEST(PconvPartCollection, APartWithoutSizeLineTakesEveryNameLine)
     h.feed("..##");
     h.feed("'B'");
     h.feed("'C'");
-    EXPECT_EQ(h.c.part.names, (std::vector<std::string>{"A", "B", "C"}));
-    EXPECT_TRUE(h.c.part.normal.rows.empty());
+    EXPECT_EQ(h.reader.part.names, (std::vector<std::string>{"A", "B", "C"}));
+    EXPECT_TRUE(h.reader.part.normal.rows.empty());
     EXPECT_EQ(h.out.text(), "");
 }
 
@@ -516,7 +528,7 @@ TEST(PconvPartCollection, NewPartClearsAllButTheSizeWords)
     h.feed("CONVERT");
     h.feed("BITMAP 'D'");
     h.feed("'Z'");
-    const part_in_progress& p = h.c.part;
+    const orcad_part& p = h.reader.part;
     EXPECT_EQ(p.names, (std::vector<std::string>{"Z"}));
     EXPECT_EQ(p.reference, "");
     EXPECT_EQ(p.normal.bitmap_name, "");
@@ -525,7 +537,7 @@ TEST(PconvPartCollection, NewPartClearsAllButTheSizeWords)
     EXPECT_TRUE(p.normal.rows.empty());
     EXPECT_TRUE(p.normal.pins.empty());
     EXPECT_EQ(p.x_word + p.y_word + p.device_word, "324");
-    EXPECT_EQ(h.c.state, STATE_HEADER);
+    EXPECT_EQ(h.reader.state, STATE_HEADER);
 }
 
 // ---- writing ----
@@ -587,6 +599,31 @@ TEST(PconvWriter, DeviceCountsAndPlaceholders)
                  dc.pins + "#DEFEND\n\n");
         EXPECT_EQ(h.out.text(), expected) << dc.device;
         EXPECT_EQ(h.messages.text(), dc.warnings) << dc.device;
+    }
+}
+
+TEST(PconvWriter, ThousandsOfDevicesOnePinLine)
+{
+    // The heading and the missing pin numbers run over several output
+    // blocks; every missing number is reported.
+    for (int devices : {1, 2, 16383, 16384, 20000, 32767}) {
+        harness h("'P'\n1 1 " + std::to_string(devices) + "\nL1 5 7\nR1\n");
+        ASSERT_EQ(h.convert(), 0);
+        std::string pins_heading, first, second;
+        for (int d = 0; d < devices; ++d) {
+            pins_heading += "Pin\t";
+            first += d == 0 ? "\t5" : d == 1 ? "\t7" : "\t0";
+            second += "\t0";
+        }
+        const std::string expected = crlf(HEADING + "{ Parts Library #1 }\n\n" + "#DEF\tP\n" +
+                                          "      { Xsize\tYsize\tDevice/Package }\n" + "\t1\t1\t" +
+                                          std::to_string(devices) + "\n" + "      { Pos\t" + pins_heading +
+                                          "Type\tName }\n" + "\tL1" + first + "\t-\t-\n" + "\tR1" + second +
+                                          "\t-\t-\n" + "#DEFEND\n\n");
+        EXPECT_EQ(h.out.text(), expected) << devices;
+        std::string warnings;
+        for (int i = 0; i < 2 * devices - std::min(devices, 2); ++i) warnings += warning(4, W_PIN_NUMBER);
+        EXPECT_EQ(h.messages.text(), warnings) << devices;
     }
 }
 
@@ -659,8 +696,8 @@ TEST(PconvWriter, AnEmptyFirstNameStillWritesItsPart)
     EXPECT_EQ(h.out.text(), expected);
     EXPECT_EQ(h.messages.text(), "");
     EXPECT_EQ(h.console.text(), "#PTN \n#PTN I\n#DEF \n#DEF I\n");
-    EXPECT_EQ(part_name_count(h.c), 2);
-    EXPECT_EQ(pattern_name_count(h.c), 2);
+    EXPECT_EQ(part_name_count(h.writer), 2);
+    EXPECT_EQ(pattern_name_count(h.writer), 2);
 }
 
 TEST(PconvWriter, PatternChoiceByBody)
@@ -697,10 +734,10 @@ TEST(PconvWriter, CheckTablesIgnoreAsciiCaseOnly)
     harness h("'ab'\n1 1 1\n.\n'AB'\n1 1 1\n.\n'\x82\xa0'\n1 1 1\n.\n'\x82\xc0'\n1 1 1\n.\n");
     ASSERT_EQ(h.convert(), 0);
     EXPECT_EQ(h.messages.text(), warning(7, W_PATTERN_TWICE) + warning(7, W_PART_TWICE));
-    EXPECT_EQ(part_name_count(h.c), 3);
-    EXPECT_EQ(pattern_name_count(h.c), 3);
-    EXPECT_TRUE(pattern_is_known(h.c, "Ab"));
-    EXPECT_FALSE(pattern_is_known(h.c, "abc"));
+    EXPECT_EQ(part_name_count(h.writer), 3);
+    EXPECT_EQ(pattern_name_count(h.writer), 3);
+    EXPECT_TRUE(pattern_is_known(h.writer, "Ab"));
+    EXPECT_FALSE(pattern_is_known(h.writer, "abc"));
 }
 
 TEST(PconvWriter, PartTableHolds2048Names)
@@ -710,13 +747,13 @@ TEST(PconvWriter, PartTableHolds2048Names)
     lib += "'N0'\n1 1 1\n";   // a name seen before is no new entry
     harness h(lib);
     ASSERT_EQ(h.convert(), 0);
-    EXPECT_EQ(part_name_count(h.c), 2048);
+    EXPECT_EQ(part_name_count(h.writer), 2048);
     EXPECT_EQ(h.messages.text(), warning(4098, W_PART_TWICE));
 
     harness full(lib + "'new'\n1 1 1\n");
     EXPECT_EQ(full.convert(), 7);
-    EXPECT_EQ(full.messages.text(), warning(4099, W_PART_TWICE) +
-                                        cp932("Error : ﾊﾟﾀｰﾝ名,ﾊﾟｰﾂ名をﾁｪｯｸするためのﾊﾞｯﾌｧがいっぱいです\n"));
+    EXPECT_EQ(full.messages.text(), warning(4099, W_PART_TWICE));
+    EXPECT_EQ(full.errors, cp932("Error : ﾊﾟﾀｰﾝ名,ﾊﾟｰﾂ名をﾁｪｯｸするためのﾊﾞｯﾌｧがいっぱいです\n"));
 }
 
 TEST(PconvWriter, GroupNumberIsSixteenBits)
@@ -732,7 +769,7 @@ TEST(PconvWriter, GroupNumberIsSixteenBits)
     EXPECT_NE(out.find("{ Parts Library #-32768 }\r\n"), std::string::npos);
     EXPECT_NE(out.find("{ Parts Library #-32767 }\r\n"), std::string::npos);
     EXPECT_EQ(out.find("#32768"), std::string::npos);
-    EXPECT_EQ(part_name_count(h.c), 1);
+    EXPECT_EQ(part_name_count(h.writer), 1);
 }
 
 }  // namespace
