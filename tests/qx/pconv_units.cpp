@@ -8,35 +8,12 @@
 #include <vector>
 
 #include "decimal_int16.h"
+#include "memory_stream.h"
 #include "pconv_driver.h"
 #include "program_run.h"
 #include "tool_frame.h"
 
 namespace {
-
-// A memory stream whose bytes can be looked at.
-class memory_stream {
-public:
-    memory_stream() : file_(open_memstream(&data_, &size_)) {}
-    ~memory_stream()
-    {
-        std::fclose(file_);
-        std::free(data_);
-    }
-    memory_stream(const memory_stream&) = delete;
-    memory_stream& operator=(const memory_stream&) = delete;
-    FILE* file() const { return file_; }
-    std::string text() const
-    {
-        std::fflush(file_);
-        return std::string(data_, size_);
-    }
-
-private:
-    char* data_ = nullptr;
-    size_t size_ = 0;
-    FILE* file_;
-};
 
 // A reader and a writer over an input held in memory.
 struct harness {
