@@ -1,4 +1,4 @@
-// Pictures in and out of VEK: the module the four converters share.
+// Pictures in and out of VEK: the module the converters share.
 //
 // The converters follow the netpbm habits: a lower-case name, one optional
 // file argument ("-" or none is standard input), the result on standard
