@@ -9,23 +9,14 @@
 #include <cstring>
 #include <string>
 
+#include "dos_name.h"
+
 namespace {
 
 enum class console_form_choice { undecided, cp932, utf8 };
 
 console_form_choice output_form = console_form_choice::undecided;
 console_form_choice error_form = console_form_choice::undecided;
-
-bool ascii_equal_nocase(const char* a, const char* b)
-{
-    for (; *a != '\0' && *b != '\0'; ++a, ++b) {
-        char x = *a, y = *b;
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return *a == '\0' && *b == '\0';
-}
 
 // The locale's character set, read without leaving the program in that
 // locale: everything else keeps working in the "C" locale.
@@ -45,8 +36,8 @@ bool locale_is_utf8()
 console_form_choice decide(int fd)
 {
     if (const char* forced = std::getenv("VEK_CONSOLE")) {
-        if (ascii_equal_nocase(forced, "utf-8")) return console_form_choice::utf8;
-        if (ascii_equal_nocase(forced, "cp932")) return console_form_choice::cp932;
+        if (same_ascii_nocase(forced, "utf-8")) return console_form_choice::utf8;
+        if (same_ascii_nocase(forced, "cp932")) return console_form_choice::cp932;
     }
     if (isatty(fd) && locale_is_utf8()) return console_form_choice::utf8;
     return console_form_choice::cp932;

@@ -1,7 +1,6 @@
 #include "dos_name.h"
 
-// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-static bool is_valid_utf8(const std::string& s)
+bool is_valid_utf8(std::string_view s)
 {
     size_t i = 0;
     const size_t n = s.size();

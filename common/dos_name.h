@@ -17,6 +17,9 @@ inline char ascii_upper(char c)
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
+// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
+bool is_valid_utf8(std::string_view s);
+
 // Equal lengths and bytes, with A to Z taken as a to z.
 bool same_ascii_nocase(std::string_view a, std::string_view b);
 

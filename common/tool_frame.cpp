@@ -28,25 +28,21 @@ void run_failure_cleanup()
     if (cleanup) cleanup();
 }
 
-[[noreturn]] void fail_with_form(const char* (*form)(const void*, FILE*), const void* text, int exit_code)
+// The steps before a failure's text: the cleanup, then what is still on its
+// way to standard output. Gives the stream the family's text goes to.
+FILE* begin_failure()
 {
     run_failure_cleanup();
     if (current_kind.flush_output_first) std::fflush(stdout);
-    FILE* stream = current_kind.to_standard_error ? stderr : stdout;
+    return current_kind.to_standard_error ? stderr : stdout;
+}
+
+[[noreturn]] void print_failure(FILE* stream, const char* text, int exit_code)
+{
     std::fputs(current_kind.before, stream);
-    std::fputs(form(text, stream), stream);
+    std::fputs(text, stream);
     std::fputs(current_kind.after, stream);
     end_program(exit_code);
-}
-
-const char* catalogue_form(const void* text, FILE* stream)
-{
-    return console_form(*static_cast<const console_text*>(text), stream);
-}
-
-const char* english_form(const void* text, FILE*)
-{
-    return static_cast<const std::string*>(text)->c_str();
 }
 
 }  // namespace
@@ -63,12 +59,13 @@ void on_failure(std::function<void()> cleanup)
 
 void fail(const console_text& text, int exit_code)
 {
-    fail_with_form(catalogue_form, &text, exit_code);
+    FILE* stream = begin_failure();
+    print_failure(stream, console_form(text, stream), exit_code);
 }
 
 void fail(const std::string& text, int exit_code)
 {
-    fail_with_form(english_form, &text, exit_code);
+    print_failure(begin_failure(), text.c_str(), exit_code);
 }
 
 void guard_standard_descriptors()
@@ -103,10 +100,15 @@ int run_tool(int (*run)(int, char**), int argc, char** argv)
     return code;
 }
 
+void print_line(const console_text& text)
+{
+    put_console_text(text, stdout);
+    std::fputc('\n', stdout);
+}
+
 void print_banner(const console_text& banner)
 {
-    put_console_text(banner, stdout);
-    std::fputc('\n', stdout);
+    print_line(banner);
 }
 
 void print_usage(const console_text* usage)

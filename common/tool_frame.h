@@ -75,6 +75,8 @@ int tool_run(int argc, char** argv);
 void guard_standard_descriptors();
 
 // A line-put on standard output: the text, then "\n".
+void print_line(const console_text& text);
+// The start banner, with a line-put.
 void print_banner(const console_text& banner);
 
 // Prints each string with "%s" on standard output, stopping at the first

@@ -64,47 +64,10 @@ static std::string layer_named(const std::string& name)
                  "such as F.SilkS");
 }
 
-static bool valid_utf8(const std::string& s)
-{
-    size_t i = 0;
-    while (i < s.size()) {
-        const unsigned char c = static_cast<unsigned char>(s[i]);
-        size_t more = 0;
-        uint32_t code = 0;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        } else if (c >= 0xC2 && c <= 0xDF) {
-            more = 1;
-            code = c & 0x1F;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            more = 2;
-            code = c & 0x0F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            more = 3;
-            code = c & 0x07;
-        } else {
-            return false;
-        }
-        if (i + more >= s.size()) return false;
-        for (size_t k = 1; k <= more; ++k) {
-            const unsigned char d = static_cast<unsigned char>(s[i + k]);
-            if ((d & 0xC0) != 0x80) return false;
-            code = (code << 6) | (d & 0x3F);
-        }
-        if ((more == 2 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF))) ||
-            (more == 3 && (code < 0x10000 || code > 0x10FFFF))) {
-            return false;
-        }
-        i += more + 1;
-    }
-    return true;
-}
-
 // KiCad refuses names with these characters in its libraries.
 static void check_name(const std::string& name, const kicad_kind& kind, bool from_file)
 {
-    bool good = !name.empty() && valid_utf8(name);
+    bool good = !name.empty() && is_valid_utf8(name);
     for (unsigned char c : name) {
         if (c < 0x20 || c == 0x7F || std::string(kind.refused_in_name).find(static_cast<char>(c)) != std::string::npos) {
             good = false;

@@ -374,7 +374,7 @@ int tool_run(int argc, char** argv)
     if (block) {
         load_picture(in, block.get(), static_cast<size_t>(block_bytes));
     } else {
-        print_banner(VEKTRN_DISK_MODE);   // a line-put, like the banner
+        print_line(VEKTRN_DISK_MODE);
         rows = positionable_rows(in, block_bytes > 0 ? static_cast<size_t>(block_bytes) : 0);
         if (rows == nullptr) fail_with_message(TEXT_NO_INPUT);
     }

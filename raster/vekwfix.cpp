@@ -24,7 +24,7 @@ int tool_run(int argc, char** argv)
     const vek_size size = read_vek_header(file, stdout);
 
     if ((size.x & 7) == 0) {
-        print_banner(VEKWFIX_ALREADY_ROUND);   // a line-put
+        print_line(VEKWFIX_ALREADY_ROUND);
         return close_output(file);
     }
 

@@ -34,11 +34,9 @@ dots read_picture(const std::string& name)
 {
     FILE* in = std::fopen(name.c_str(), "rb");
     if (in == nullptr) fail("cannot open " + name);
-    unsigned char header[VEK_HEADER_BYTES];
-    if (std::fread(header, 1, sizeof header, in) != sizeof header || !vek_magic_matches(header))
-        fail(name + " is not a VEK file");
-    const vek_size size = parse_vek_size(header);
-    if (size.x < 0 || size.y < 0) fail(name + " is not a VEK file");
+    const vek_header_check header = read_header_bytes(in, vek_magic_test::through_line_feed);
+    if (header.fault != vek_header_fault::none) fail(name + " is not a VEK file");
+    const vek_size size = header.size;
     dots pic;
     pic.name = name;
     pic.width = size.x;

@@ -249,10 +249,7 @@ static void put_value(table& t, int16_t k)
 // Unlike the shared usage printing, each string gets a line end.
 static void print_usage_lines(const console_text* usage)
 {
-    for (; !console_text_empty(*usage); ++usage) {
-        put_console_text(*usage, stdout);
-        std::fputc('\n', stdout);
-    }
+    for (; !console_text_empty(*usage); ++usage) print_line(*usage);
 }
 
 // 0, or 255 when standard output could not take what was written to it.
