@@ -34,6 +34,20 @@ std::string program_path(const std::string& program)
     return std::string(VEK_BIN_DIR) + "/" + program;
 }
 
+std::string program_command(const std::string& program)
+{
+    std::string command;
+    if (const char* launcher = test_launcher()) {
+        command += '\'';
+        command += launcher;
+        command += "' ";
+    }
+    command += '\'';
+    command += program_path(program);
+    command += '\'';
+    return command;
+}
+
 static void must(bool ok, const char* what)
 {
     if (!ok) throw std::runtime_error(std::string(what) + ": " + std::strerror(errno));

@@ -34,6 +34,10 @@ struct run_options {
 // bin/<program> of the build tree.
 std::string program_path(const std::string& program);
 
+// The program as a shell command line starts it: its path quoted, after
+// the launcher when there is one.
+std::string program_command(const std::string& program);
+
 // True when the programs run are a Windows build, NAME.exe started through
 // VEK_TEST_LAUNCHER (wine64).
 bool testing_windows_programs();
@@ -47,11 +51,11 @@ bool testing_windows_programs();
     if (!testing_windows_programs()) GTEST_SKIP() << "the Windows programs only: " << (reason)
 inline constexpr const char* NO_RLIMITS = "Windows has no file-size or address-space limit (rlimit) to run them under";
 inline constexpr const char* NO_OTHER_USER = "no other user to run them as under Wine";
-inline constexpr const char* NO_TERMINAL = "a pseudo-terminal is no Windows console";
+inline constexpr const char* NO_TERMINAL =
+    "a terminal's locale, its termios settings and POSIX signals are no Windows console's (windows_console_test "
+    "runs the programs on consoles)";
 inline constexpr const char* NO_CLOSED_DESCRIPTOR =
     "a Unix descriptor closed before Wine starts a program is no closed Windows handle";
-inline constexpr const char* NO_SHELL_LINE =
-    "the case runs the program from a shell command line, not through the launcher";
 inline constexpr const char* WINE_TEMPORARY_FILES = "Wine keeps files of its own in $TMPDIR";
 inline constexpr const char* WINDOWS_NAMES = "on Windows A: is a drive, \\ a separator, a final dot is dropped, and a "
                                              "name reaches a program in its ANSI code page";
