@@ -163,8 +163,11 @@ std::string piece_number(const part_piece& piece)
 
 void print_piece_line(std::string_view name, uint16_t xs, uint16_t ys)
 {
-    std::fwrite(name.data(), 1, name.size(), stdout);
-    std::printf(" : X=%d Y=%d\n", xs, ys);
+    char sizes[40];
+    const int n = std::snprintf(sizes, sizeof sizes, " : X=%d Y=%d\n", xs, ys);
+    std::string line = console_system_text(name, stdout);
+    line.append(sizes, static_cast<size_t>(n));
+    write_console(stdout, line);
 }
 
 dot_table make_dot_table(char on, char off)

@@ -40,6 +40,19 @@ console_encoding console_encoding_of(FILE* stream);
 // are. False when the write fails.
 bool write_console_wide(FILE* stream, std::string_view utf8);
 
+// Writes bytes to the stream's console in one write, after what the stream
+// holds: the Windows C runtime writes an unbuffered stream to a console a
+// byte or two at a time, which breaks a double-byte character; on POSIX
+// systems through the stream. False when the write fails.
+bool write_console_bytes(FILE* stream, std::string_view bytes);
+
+// Text in the system's own encoding (arguments, file names, the C
+// library's messages) as UTF-8: on Windows from the ANSI code page the
+// arguments arrive in; on POSIX systems, where names are bytes, as it is.
+std::string system_text_as_utf8(std::string_view text);
+// True where system_text_as_utf8 changes nothing.
+bool system_text_is_utf8();
+
 // True when the stream reads a directory, or what it reads cannot be told.
 bool is_directory(FILE* stream);
 
@@ -86,5 +99,6 @@ std::shared_ptr<const unsigned char> map_file_part(FILE* stream, uint64_t bytes)
 
 // Shows `question` on standard error and reads one key from standard input,
 // on a terminal or console without waiting for Enter and without echo (its
-// settings are restored on every way out); -1 at the end of input.
-int ask_one_key(const std::string& question);
+// settings are restored on every way out); -1 at the end of input. `wide`:
+// the question is UTF-8 for a console that takes UTF-16 (write_console_wide).
+int ask_one_key(const std::string& question, bool wide);

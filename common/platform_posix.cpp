@@ -95,6 +95,21 @@ bool write_console_wide(FILE* stream, std::string_view utf8)
     return std::fwrite(utf8.data(), 1, utf8.size(), stream) == utf8.size();
 }
 
+bool write_console_bytes(FILE* stream, std::string_view bytes)
+{
+    return std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size();
+}
+
+std::string system_text_as_utf8(std::string_view text)
+{
+    return std::string(text);
+}
+
+bool system_text_is_utf8()
+{
+    return true;
+}
+
 bool is_directory(FILE* stream)
 {
     struct stat st;
@@ -243,8 +258,9 @@ void release_ending_signals(const struct sigaction (&before)[std::size(ending_si
 }   // namespace
 
 // The terminal is switched before the question is shown, so a key typed at
-// once is neither echoed by the terminal nor held back for a line end.
-int ask_one_key(const std::string& question)
+// once is neither echoed by the terminal nor held back for a line end. No
+// terminal here takes UTF-16: the question's bytes are shown as they are.
+int ask_one_key(const std::string& question, bool)
 {
     const bool terminal = isatty(STDIN_FILENO) != 0 && tcgetattr(STDIN_FILENO, &terminal_before_question) == 0;
     struct sigaction signals_before[std::size(ending_signals)];

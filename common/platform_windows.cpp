@@ -83,17 +83,51 @@ console_encoding console_encoding_of(FILE* stream)
     }
 }
 
+namespace {
+
+std::wstring wide_from(UINT code_page, std::string_view text)
+{
+    const int bytes = static_cast<int>(text.size());
+    const int length = MultiByteToWideChar(code_page, 0, text.data(), bytes, nullptr, 0);
+    if (length <= 0) return std::wstring();
+    std::wstring wide(static_cast<size_t>(length), L'\0');
+    MultiByteToWideChar(code_page, 0, text.data(), bytes, wide.data(), length);
+    return wide;
+}
+
+}   // namespace
+
 bool write_console_wide(FILE* stream, std::string_view utf8)
 {
-    const int bytes = static_cast<int>(utf8.size());
-    const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), bytes, nullptr, 0);
-    if (length <= 0) return bytes == 0;
-    std::wstring wide(static_cast<size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), bytes, wide.data(), length);
+    const std::wstring wide = wide_from(CP_UTF8, utf8);
     if (std::fflush(stream) != 0) return false;
+    if (wide.empty()) return true;
     DWORD written = 0;
-    return WriteConsoleW(handle_of(stream), wide.data(), static_cast<DWORD>(length), &written, nullptr) != 0 &&
-           written == static_cast<DWORD>(length);
+    const DWORD length = static_cast<DWORD>(wide.size());
+    if (WriteConsoleW(handle_of(stream), wide.data(), length, &written, nullptr) != 0 && written == length) return true;
+    errno = EIO;
+    return false;
+}
+
+bool write_console_bytes(FILE* stream, std::string_view bytes)
+{
+    return std::fflush(stream) == 0 && write_unbuffered(stream, bytes.data(), bytes.size());
+}
+
+bool system_text_is_utf8()
+{
+    return GetACP() == CP_UTF8;
+}
+
+std::string system_text_as_utf8(std::string_view text)
+{
+    const std::wstring wide = wide_from(CP_ACP, text);
+    const int length = static_cast<int>(wide.size());
+    const int bytes = WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, nullptr, 0, nullptr, nullptr);
+    if (bytes <= 0) return std::string();
+    std::string utf8(static_cast<size_t>(bytes), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, utf8.data(), bytes, nullptr, nullptr);
+    return utf8;
 }
 
 bool is_directory(FILE* stream)
@@ -270,7 +304,7 @@ BOOL WINAPI restore_console_mode(DWORD)
 
 // The console is switched before the question is shown, so a key typed at
 // once is neither echoed nor held back for a line end.
-int ask_one_key(const std::string& question)
+int ask_one_key(const std::string& question, bool wide)
 {
     const HANDLE in = reinterpret_cast<HANDLE>(_get_osfhandle(0));
     DWORD mode = 0;
@@ -284,8 +318,10 @@ int ask_one_key(const std::string& question)
         // on a terminal.
         SetConsoleMode(in, mode & ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT));
     }
-    std::fputs(question.c_str(), stderr);
-    std::fflush(stderr);
+    if (wide)
+        write_console_wide(stderr, question);
+    else
+        write_console_bytes(stderr, question);
     unsigned char key = 0;
     DWORD got = 0;
     const bool read = ReadFile(in, &key, 1, &got, nullptr) != 0 && got == 1;

@@ -44,9 +44,27 @@ void print_failure_text(const failure_kind& kind, const console_text* text, cons
     FILE* stream = kind.to_standard_error ? stderr : stdout;
     // The message ends the line the progress count stood on.
     if (stream == stdout) console.progress_line_open = false;
-    std::fputs(kind.before, stream);
-    std::fputs(text != nullptr ? console_form(*text, stream) : english, stream);
-    std::fputs(kind.after, stream);
+    // Memory may be short here: nothing is allocated but for a text of the
+    // system's that the stream's form takes converted (Windows' names).
+    std::string converted;
+    if (text == nullptr && console_wants_utf8(stream) && !system_text_is_utf8())
+        converted = system_text_as_utf8(english);
+    const char* shown = text != nullptr ? console_form(*text, stream) : english;
+    if (!converted.empty()) shown = converted.c_str();
+    const std::string_view parts[] = {kind.before, shown, kind.after};
+    // One write where it fits: a message written in pieces can break on a
+    // console.
+    char message[2048];
+    size_t length = 0;
+    for (const std::string_view part : parts) {
+        if (part.size() > sizeof message - length) {
+            for (const std::string_view each : parts) write_console(stream, each);
+            return;
+        }
+        std::memcpy(message + length, part.data(), part.size());
+        length += part.size();
+    }
+    write_console(stream, std::string_view(message, length));
 }
 
 // The run itself: its result, or the code of the failure that ended it.
@@ -130,8 +148,7 @@ int run_tool(int (*run)(int, char**), int argc, char** argv, const failure_kind&
 
 void print_line(const console_text& text)
 {
-    put_console_text(text, stdout);
-    std::fputc('\n', stdout);
+    write_console(stdout, std::string(console_form(text, stdout)) + '\n');
 }
 
 void print_banner(const console_text& banner)
@@ -170,9 +187,11 @@ void print_progress(FILE* stream, const char* word, int count)
     } while (value != 0);
     if (count < 0) number[--n] = '-';
     while (n > sizeof number - 4) number[--n] = ' ';
-    std::fputc('\r', stream);
-    std::fputs(word, stream);
-    std::fwrite(number + n, 1, sizeof number - n, stream);
+    // In one write, the short string's own storage: no allocation a row.
+    std::string line = "\r";
+    line += word;
+    line.append(number + n, sizeof number - n);
+    write_console(stream, line);
     if (stream == stdout) show_progress();
 }
 

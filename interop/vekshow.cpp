@@ -1,11 +1,11 @@
 // vekshow: a VEK picture drawn on the terminal, in lines of text.
 //
-// On a UTF-8 terminal each character stands for 2 x 2 dots, drawn with the
-// quadrant blocks; otherwise (or with -ascii) for 1 x 2 dots, drawn with
-// plain ASCII. A picture wider than the terminal (or than -width) is shown
-// at 1/2, 1/3 ... of its size, a cell's quarter then being on where any dot
-// of its block is.
+// On a UTF-8 terminal (or a Windows console on any code page but 932) each
+// character stands for 2 x 2 dots, drawn with the quadrant blocks;
+// otherwise (or with -ascii) for 1 x 2 dots, drawn with plain ASCII. A picture wider than the terminal (or than -width)
+// is shown at 1/2, 1/3 ... of its size, a cell's quarter then being on where any dot of its block is.
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -97,7 +97,7 @@ static void draw(const picture& pic, const drawing_form& form)
         }
         line.erase(line.find_last_not_of(' ') + 1);
         line += '\n';
-        put_bytes(stdout, line.data(), line.size());
+        if (!write_console(stdout, line)) fail_output(errno);
     }
 }
 

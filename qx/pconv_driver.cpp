@@ -55,9 +55,10 @@ using file_handle = std::unique_ptr<FILE, file_closer>;
 bool overwrite_allowed(const std::string& out_name)
 {
     // Not through printf: the name may hold a "%".
-    const std::string question = std::string(console_form(PCONV_OVERWRITE_BEFORE_NAME, stderr)) + out_name +
+    const std::string question = std::string(console_form(PCONV_OVERWRITE_BEFORE_NAME, stderr)) +
+                                 console_system_text(out_name, stderr) +
                                  console_form(PCONV_OVERWRITE_AFTER_NAME, stderr);
-    const int key = ask_one_key(question);
+    const int key = ask_one_key(question, console_is_wide(stderr));
     if (key >= 0) std::fputc(key, stderr);
     std::fputc('\n', stderr);
     return key == 'Y' || key == 'y';

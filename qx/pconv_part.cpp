@@ -24,33 +24,34 @@ std::string warning_line(const warning_output& to, int32_t line_number, pconv_wa
 {
     const char* format = console_form(PCONV_WARNING_FORMAT, to.stream);
     const char* text = console_form(PCONV_WARNINGS[static_cast<int>(warning)], to.stream);
+    const std::string name = console_system_text(to.input_name, to.stream);
     const long line = static_cast<long>(line_number);
     char shown[256];
-    const int length = std::snprintf(shown, sizeof shown, format, to.input_name.c_str(), line, text);
+    const int length = std::snprintf(shown, sizeof shown, format, name.c_str(), line, text);
     if (length <= 0) return std::string();
     if (static_cast<size_t>(length) < sizeof shown) return std::string(shown, static_cast<size_t>(length));
     // A long input name: formatted again at its full length.
     std::string formed(static_cast<size_t>(length) + 1, '\0');
-    std::snprintf(formed.data(), formed.size(), format, to.input_name.c_str(), line, text);
+    std::snprintf(formed.data(), formed.size(), format, name.c_str(), line, text);
     formed.pop_back();
     return formed;
 }
 
-// `count` copies of `text` in few large writes: a pin line of a part with
-// thousands of devices can report thousands of times.
+// `count` copies of `text` in few large writes, each of whole lines: a pin
+// line of a part with thousands of devices can report thousands of times.
 void write_repeated(FILE* stream, std::string_view text, size_t count)
 {
     char block[8192];
     const size_t per_block = text.empty() ? 0 : sizeof block / text.size();
     if (per_block < 2) {
-        for (; count > 0; --count) std::fwrite(text.data(), 1, text.size(), stream);
+        for (; count > 0; --count) write_console(stream, text);
         return;
     }
     for (size_t i = 0; i < std::min(per_block, count); ++i)
         std::memcpy(block + i * text.size(), text.data(), text.size());
     while (count > 0) {
         const size_t n = std::min(per_block, count);
-        std::fwrite(block, text.size(), n, stream);
+        write_console(stream, std::string_view(block, text.size() * n));
         count -= n;
     }
 }

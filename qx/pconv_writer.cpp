@@ -95,11 +95,13 @@ void put_number(qx_writer& w, long value)
     put_output(w, std::string_view(buf, static_cast<size_t>(end - buf)));
 }
 
+// The name is the library's bytes, as they are.
 void put_console(qx_writer& w, std::string_view keyword, const std::string& name)
 {
-    std::fwrite(keyword.data(), 1, keyword.size(), w.console);
-    std::fwrite(name.data(), 1, name.size(), w.console);
-    std::fputc('\n', w.console);
+    std::string line(keyword);
+    line += name;
+    line += '\n';
+    write_console_bytes_of(w.console, line);
 }
 
 int16_t device_count(const orcad_part& part)

@@ -9,7 +9,7 @@
 
 #include "dos_name.h"
 #include "memory_stream.h"
-#include "program_run.h"
+#include "test_files.h"
 #include "vek_file.h"
 
 namespace {

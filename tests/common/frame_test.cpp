@@ -9,7 +9,7 @@
 #include <string>
 
 #include "memory_stream.h"
-#include "program_run.h"
+#include "test_files.h"
 #include "tool_frame.h"
 
 namespace {
@@ -40,7 +40,7 @@ class RunEnding : public testing::TestWithParam<run_case> {};
 TEST_P(RunEnding, IsTheResultOrTheFailureInTheProgramsForm)
 {
     const run_case& c = GetParam();
-    setenv("VEK_CONSOLE", "cp932", 1);
+    set_variable("VEK_CONSOLE", "cp932");
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     const int code = run_tool(c.run, 0, nullptr, *c.kind);
@@ -79,7 +79,7 @@ TEST(RunEnding, FormFollowsTheVariableOfEachRun)
 {
     auto kana = [](int, char**) -> int { fail(KANA); };
     for (const auto& [setting, shown] : {std::pair{"utf-8", "あ\n"}, std::pair{"cp932", "\x82\xA0\n"}}) {
-        setenv("VEK_CONSOLE", setting, 1);
+        set_variable("VEK_CONSOLE", setting);
         testing::internal::CaptureStdout();
         EXPECT_EQ(run_tool(kana, 0, nullptr, VEK_TOOL_FAILURE), 1);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), shown) << setting;

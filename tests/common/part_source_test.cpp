@@ -2,32 +2,22 @@
 // found wrong, and the program ends the run with it.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "part_source.h"
+#include "test_files.h"
 
 namespace {
 
 // A scratch directory, removed with what is in it.
 struct scratch {
-    std::string dir;
-    scratch()
-    {
-        char name[] = "/tmp/part_source_test.XXXXXX";
-        dir = mkdtemp(name);
-    }
-    ~scratch() { std::system(("rm -rf '" + dir + "'").c_str()); }
+    scratch_dir dir;
     std::string file(const std::string& name, const std::string& bytes) const
     {
-        const std::string path = dir + "/" + name;
-        FILE* f = std::fopen(path.c_str(), "wb");
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
-        std::fclose(f);
-        return path;
+        dir.write(name, bytes);
+        return dir.file(name);
     }
 };
 
@@ -53,8 +43,8 @@ TEST(PartSource, EachStepGivesWhatItFoundWrong)
     };
     for (const step_case& c : cases) {
         const scratch s;
-        const part_names names{c.picture.empty() ? s.dir + "/NONE.VEK" : s.file("PIC.VEK", c.picture),
-                               s.dir + "/LIB.SRC", "PIC"};
+        const part_names names{c.picture.empty() ? s.dir.file("NONE.VEK") : s.file("PIC.VEK", c.picture),
+                               s.dir.file("LIB.SRC"), "PIC"};
         part_run run;
         EXPECT_EQ(open_picture(run, names), c.opened) << c.what;
         if (c.opened != part_fault::none) continue;
@@ -75,7 +65,7 @@ TEST(PartSource, TheLibraryThatIsThePictureOrNoneIsNoOutput)
     part_run same;
     EXPECT_EQ(open_picture(same, part_names{picture, picture, "PIC"}), part_fault::no_output);
     part_run none;
-    ASSERT_EQ(open_picture(none, part_names{picture, s.dir + "/LIB.SRC", "PIC"}), part_fault::none);
+    ASSERT_EQ(open_picture(none, part_names{picture, s.dir.file("LIB.SRC"), "PIC"}), part_fault::none);
     EXPECT_EQ(use_library(none, nullptr), part_fault::no_output);
 }
 

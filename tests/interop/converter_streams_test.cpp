@@ -25,10 +25,7 @@ int run_shell(const scratch_dir& dir, const std::string& command)
 
 std::string quoted_program(const char* program)
 {
-    std::string quoted = "'";
-    quoted += program_path(program);
-    quoted += "'";
-    return quoted;
+    return program_command(program);
 }
 
 struct picture_file {

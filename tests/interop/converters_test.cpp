@@ -172,7 +172,6 @@ TEST(ConverterRoundTrip, VekToPngAndBackGivesTheVekWithSpareBitsClear)
 
 TEST(ConverterRoundTrip, FilesAndStandardInputAndDashReadAlike)
 {
-    SKIP_ON_WINDOWS(NO_SHELL_LINE);
     scratch_dir dir;
     const pbm_picture p = random_picture(21, 5, 9);
     dir.write("in.pbm", p4(p.width, p.height, p.rows));
@@ -186,10 +185,10 @@ TEST(ConverterRoundTrip, FilesAndStandardInputAndDashReadAlike)
 
     // A pipe, and a redirected file that something has read from before.
     dir.write("junk_then.pbm", "junk\n" + dir.read("in.pbm"));
-    const std::string program = program_path("pbmtovek");
+    const std::string program = program_command("pbmtovek");
     for (const std::string& command :
-         {"cat in.pbm | '" + program + "' > out",
-          "{ dd bs=5 count=1 of=/dev/null 2>/dev/null; '" + program + "'; } < junk_then.pbm > out"}) {
+         {"cat in.pbm | " + program + " > out",
+          "{ dd bs=5 count=1 of=/dev/null 2>/dev/null; " + program + "; } < junk_then.pbm > out"}) {
         const std::string line = "cd '" + dir.path() + "' && bash -c \"" + command + "\"";
         ASSERT_EQ(std::system(line.c_str()), 0) << command;
         EXPECT_EQ(dir.read("out"), expected) << command;

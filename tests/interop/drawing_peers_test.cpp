@@ -166,7 +166,7 @@ const smooth_controls CONTROLS[] = {
 bool potrace_svg(const scratch_dir& dir, const std::string& vek, const smooth_controls& c, const std::string& svg,
                  const char* unit)
 {
-    std::string command = "cd " + quoted(dir.path()) + " && " + quoted(program_path("vektopbm")) + " " + vek +
+    std::string command = "cd " + quoted(dir.path()) + " && " + program_command("vektopbm") + " " + vek +
                           " > in.pbm && potrace -b svg -u " + unit;
     for (const std::string& a : c.potrace) command += " " + a;
     return shell_ok(command + " in.pbm -o " + svg + " 2> err");
@@ -312,7 +312,7 @@ std::string rendered_dots(const scratch_dir& dir, const std::string& gerber, con
         "gerbv --export=png --dpi=" + std::to_string(static_cast<int>(dpi + 0.5)) + " -u mm --origin=" + origin +
         " --window=" + std::to_string(s.width * scale) + "x" + std::to_string(s.height * scale) +
         " --border=0 --background='#FFFFFF' --foreground='#000000FF' -o " + quoted(dir.file("render.png")) + " " +
-        quoted(gerber) + " 2>/dev/null && " + quoted(program_path("pngtovek")) + " " + quoted(dir.file("render.png")) +
+        quoted(gerber) + " 2>/dev/null && " + program_command("pngtovek") + " " + quoted(dir.file("render.png")) +
         " > " + quoted(dir.file("render.VEK")) + " 2>/dev/null";
     if (!shell_ok(command)) return "gerbv failed: " + command;
     const std::string vek = dir.read("render.VEK");
@@ -513,8 +513,8 @@ TEST(GerberPeer, ATransparentLogoBecomesCopperAndMaskTwentyMillimetresWide)
         }
     }
     dir.write("logo.png", encode_fixture(png));
-    const std::string command = "cd " + quoted(dir.path()) + " && " + quoted(program_path("pngtovek")) +
-                                " -alpha logo.png | " + quoted(program_path("vektokicad")) +
+    const std::string command = "cd " + quoted(dir.path()) + " && " + program_command("pngtovek") +
+                                " -alpha logo.png | " + program_command("vektokicad") +
                                 " -footprint -name logo -width 20 -layer F.Cu,F.Mask > logos.pretty/logo.kicad_mod";
     ASSERT_TRUE(shell_ok(command));
     dir.make_dir("lib.pretty");
@@ -821,9 +821,9 @@ TEST(SvgPeer, RsvgRendersThePictureBackDotForDot)
                 input[32 + (static_cast<size_t>(y) + 1) * vek_row_bytes_of(s.width) - 1] |= 1;
         }
         dir.write("in.VEK", input);
-        const std::string command = "cd " + quoted(dir.path()) + " && " + quoted(program_path("vektosvg")) +
+        const std::string command = "cd " + quoted(dir.path()) + " && " + program_command("vektosvg") +
                                     " in.VEK > in.svg && rsvg-convert in.svg -o out.png 2> err && " +
-                                    quoted(program_path("pngtovek")) + " out.png > out.VEK 2>> err";
+                                    program_command("pngtovek") + " out.png > out.VEK 2>> err";
         ASSERT_TRUE(shell_ok(command)) << s.name << ": " << dir.read("err");
         EXPECT_EQ(dir.read("out.VEK"), s.vek()) << s.name;
     }
@@ -841,10 +841,10 @@ TEST(SvgPeer, DespeckledRendersAsTheCleanPicture)
     for (const sample& s : samples()) {
         most = most % 5 + 1;
         dir.write("in.VEK", s.vek());
-        const std::string command = "cd " + quoted(dir.path()) + " && " + quoted(program_path("vektosvg")) +
-                                    " -despeckle " + std::to_string(most) +
+        const std::string command = "cd " + quoted(dir.path()) + " && " + program_command("vektosvg") + " -despeckle " +
+                                    std::to_string(most) +
                                     " in.VEK > in.svg && rsvg-convert in.svg -o out.png 2> err && " +
-                                    quoted(program_path("pngtovek")) + " out.png > out.VEK 2>> err";
+                                    program_command("pngtovek") + " out.png > out.VEK 2>> err";
         ASSERT_TRUE(shell_ok(command)) << s.name << ": " << dir.read("err");
         const size_t row_bytes = static_cast<size_t>(vek_row_bytes_of(s.width));
         word_picture clean =
@@ -870,12 +870,12 @@ TEST(SvgPeer, SmoothRendersAsPotraceDoes)
         const smooth_controls& c = CONTROLS[n++ % std::size(CONTROLS)];
         dir.write("in.VEK", s.vek());
         ASSERT_TRUE(potrace_svg(dir, "in.VEK", c, "theirs.svg", "10")) << dir.read("err");
-        std::string command = "cd " + quoted(dir.path()) + " && " + quoted(program_path("vektosvg")) + " -smooth";
+        std::string command = "cd " + quoted(dir.path()) + " && " + program_command("vektosvg") + " -smooth";
         for (const std::string& a : c.ours) command += " " + a;
         const std::string size = " -w " + std::to_string(s.width) + " -h " + std::to_string(s.height);
         command += " in.VEK > ours.svg && rsvg-convert" + size + " ours.svg -o ours.png 2> err && rsvg-convert" + size +
-                   " theirs.svg -o theirs.png 2>> err && " + quoted(program_path("pngtovek")) +
-                   " ours.png > ours.VEK 2>> err && " + quoted(program_path("pngtovek")) +
+                   " theirs.svg -o theirs.png 2>> err && " + program_command("pngtovek") +
+                   " ours.png > ours.VEK 2>> err && " + program_command("pngtovek") +
                    " theirs.png > theirs.VEK 2>> err";
         ASSERT_TRUE(shell_ok(command)) << s.name << ": " << dir.read("err");
         const std::string ours = dir.read("ours.VEK"), theirs = dir.read("theirs.VEK");
@@ -905,9 +905,9 @@ TEST(SvgPeer, RsvgRendersTwoMillionRegions)
     }
     const std::string vek = vek_file(side, side, rows);
     dir.write("in.VEK", vek);
-    const std::string command = "cd " + quoted(dir.path()) + " && " + quoted(program_path("vektosvg")) +
+    const std::string command = "cd " + quoted(dir.path()) + " && " + program_command("vektosvg") +
                                 " in.VEK > in.svg && rsvg-convert in.svg -o out.png 2> err && " +
-                                quoted(program_path("pngtovek")) + " out.png > out.VEK 2>> err";
+                                program_command("pngtovek") + " out.png > out.VEK 2>> err";
     ASSERT_TRUE(shell_ok(command)) << dir.read("err");
     EXPECT_EQ(dir.read("out.VEK"), vek);
     const std::string svg = dir.read("in.svg");

@@ -49,10 +49,7 @@ std::string shell(const scratch_dir& dir, const std::string& script)
 
 std::string bin(const char* program)
 {
-    std::string quoted = "'";
-    quoted += program_path(program);
-    quoted += '\'';
-    return quoted;
+    return program_command(program);
 }
 
 size_t row_bytes(int width)

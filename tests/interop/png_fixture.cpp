@@ -6,7 +6,7 @@
 #include <random>
 #include <stdexcept>
 
-#include "program_run.h"
+#include "test_files.h"
 
 int png_channels(int colour_type)
 {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <numbers>
 #include <random>
 #include <string>
 #include <vector>
@@ -272,7 +273,7 @@ std::vector<Paths> areas()
             const int corners = 5 + 3 * n;
             Path r;
             for (int i = 0; i < corners; ++i) {
-                const double angle = 2 * M_PI * i / corners, reach = radius * (0.3 + 0.7 * unit(gen));
+                const double angle = 2 * std::numbers::pi * i / corners, reach = radius * (0.3 + 0.7 * unit(gen));
                 r.push_back({std::llround(cx + reach * std::cos(angle)), std::llround(cy + reach * std::sin(angle))});
             }
             rings.push_back(r);

@@ -10,7 +10,8 @@
 
 #include "memory_stream.h"
 #include "pconv_driver.h"
-#include "program_run.h"
+#include "platform.h"
+#include "test_files.h"
 #include "tool_frame.h"
 
 // A part as gtest shows it when a comparison fails.
@@ -45,8 +46,8 @@ struct harness {
 
     explicit harness(const std::string& bytes = "") : input(bytes)
     {
-        input.push_back('\0');   // fmemopen needs a buffer even for no bytes
-        in = fmemopen(input.data(), bytes.size(), "rb");
+        input.push_back('\0');   // a buffer even for no bytes
+        in = open_bytes(reinterpret_cast<const unsigned char*>(input.data()), bytes.size());
         warnings.input_name = "LIB.SRC";
         warnings.stream = messages.file();
         reader.in = in;
@@ -80,7 +81,7 @@ struct harness {
     int convert()
     {
         // The cp932 bytes, whatever the environment of the tests says.
-        setenv("VEK_CONSOLE", "cp932", 1);
+        set_variable("VEK_CONSOLE", "cp932");
         testing::internal::CaptureStderr();
         int code = 0;
         try {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "memory_stream.h"
-#include "program_run.h"
+#include "test_files.h"
 #include "vek_file.h"
 #include "vektrn.h"
 #include "vektrn_model.h"

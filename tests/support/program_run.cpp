@@ -1,24 +1,16 @@
 #include "program_run.h"
 
 #include <fcntl.h>
-#include <iconv.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <random>
-#include <sstream>
 #include <stdexcept>
-
-namespace fs = std::filesystem;
 
 // VEK_TEST_LAUNCHER runs the programs of another build through a launcher
 // (wine64 for the Windows programs, NAME.exe in VEK_TEST_BIN_DIR).
@@ -40,6 +32,20 @@ std::string program_path(const std::string& program)
         return std::string(dir != nullptr ? dir : VEK_BIN_DIR) + "/" + program + ".exe";
     }
     return std::string(VEK_BIN_DIR) + "/" + program;
+}
+
+std::string program_command(const std::string& program)
+{
+    std::string command;
+    if (const char* launcher = test_launcher()) {
+        command += '\'';
+        command += launcher;
+        command += "' ";
+    }
+    command += '\'';
+    command += program_path(program);
+    command += '\'';
+    return command;
 }
 
 static void must(bool ok, const char* what)
@@ -150,121 +156,13 @@ run_result run_program(const std::string& program, const std::vector<std::string
     return result;
 }
 
-scratch_dir::scratch_dir()
+run_result scratch_dir::run(const std::string& program, const std::vector<std::string>& args) const
 {
-    const char* base = std::getenv("TMPDIR");
-    std::string templ = std::string(base && *base ? base : "/tmp") + "/vektest.XXXXXX";
-    must(mkdtemp(templ.data()) != nullptr, "mkdtemp");
-    path_ = templ;
+    return run_program(program, args, path_);
 }
 
-scratch_dir::~scratch_dir()
+run_result scratch_dir::run(const std::string& program, const std::vector<std::string>& args,
+                            const run_options& options) const
 {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-}
-
-void scratch_dir::write(const std::string& name, const std::string& bytes) const
-{
-    std::ofstream f(file(name), std::ios::binary | std::ios::trunc);
-    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!f.flush()) throw std::runtime_error("cannot write " + file(name));
-}
-
-std::string scratch_dir::read(const std::string& name) const
-{
-    std::ifstream f(file(name), std::ios::binary);
-    if (!f) throw std::runtime_error("cannot read " + file(name));
-    std::ostringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
-
-bool scratch_dir::exists(const std::string& name) const
-{
-    std::error_code ec;
-    return fs::symlink_status(file(name), ec).type() != fs::file_type::not_found && !ec;
-}
-
-void scratch_dir::make_dir(const std::string& name) const
-{
-    fs::create_directories(file(name));
-}
-
-std::vector<std::string> scratch_dir::list() const
-{
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(path_)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-std::string cp932(const std::string& utf8)
-{
-    iconv_t cd = iconv_open("CP932", "UTF-8");
-    if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("no CP932 converter");
-    std::string out(utf8.size() * 2 + 8, '\0');
-    char* in_p = const_cast<char*>(utf8.data());
-    size_t in_left = utf8.size();
-    char* out_p = out.data();
-    size_t out_left = out.size();
-    const size_t r = iconv(cd, &in_p, &in_left, &out_p, &out_left);
-    iconv_close(cd);
-    if (r == static_cast<size_t>(-1)) throw std::runtime_error("text has no cp932 form: " + utf8);
-    out.resize(out.size() - out_left);
-    return out;
-}
-
-std::string crlf(const std::string& text)
-{
-    std::string s;
-    for (const char c : text) {
-        if (c == '\n') s += '\r';
-        s += c;
-    }
-    return s;
-}
-
-std::string vek_header(int x_size, int y_size)
-{
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%4dx%4d Vekrasterplane     \r\n\x1a", x_size, y_size);
-    return buf;
-}
-
-std::string vek_file(int x_size, int y_size, const std::string& rows)
-{
-    return vek_header(x_size, y_size) + rows;
-}
-
-std::string random_bytes(size_t n, uint32_t seed)
-{
-    std::mt19937 gen(seed);
-    std::string s(n, '\0');
-    for (auto& c : s) c = static_cast<char>(gen() & 0xFF);
-    return s;
-}
-
-std::string random_picture(int x_size, int y_size, uint32_t seed)
-{
-    return random_bytes(static_cast<size_t>(vek_row_bytes_of(x_size) * y_size), seed);
-}
-
-std::vector<std::string> console_lines(const std::string& out, const std::string& banner)
-{
-    std::vector<std::string> lines;
-    size_t pos = banner.size();
-    while (pos < out.size()) {
-        const size_t end = out.find('\n', pos);
-        lines.push_back(out.substr(pos, end - pos));
-        pos = end == std::string::npos ? out.size() : end + 1;
-    }
-    return lines;
-}
-
-std::string bytes(std::initializer_list<int> values)
-{
-    std::string s;
-    for (int v : values) s += static_cast<char>(v);
-    return s;
+    return run_program(program, args, path_, options);
 }
