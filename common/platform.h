@@ -83,6 +83,11 @@ FILE* open_bytes(const unsigned char* data, size_t size);
 // position, mapped into memory; null when that cannot be done (no regular
 // file, one too short, no mapping on this system): then they are read.
 std::shared_ptr<const unsigned char> map_file_part(FILE* stream, uint64_t bytes);
+// The same for the `bytes` bytes from `offset`, whatever the stream's
+// position. Only the pages that hold them are mapped, filled in at once,
+// and they are given back when the last pointer goes: a file larger than
+// the memory a program may take is read through one range after another.
+std::shared_ptr<const unsigned char> map_file_range(FILE* stream, uint64_t offset, uint64_t bytes);
 
 // Shows `question` on standard error and reads one key from standard input,
 // on a terminal or console without waiting for Enter and without echo (its

@@ -185,22 +185,29 @@ FILE* open_bytes(const unsigned char* data, size_t size)
     return fmemopen(const_cast<unsigned char*>(data), size, "rb");
 }
 
-// The file from its start through the last byte wanted is mapped, pages
-// filled in at once (no copy, and nothing after those bytes).
 std::shared_ptr<const unsigned char> map_file_part(FILE* stream, uint64_t bytes)
 {
-    const int fd = fileno(stream);
     const off_t start = ftello(stream);
+    return start < 0 ? nullptr : map_file_range(stream, static_cast<uint64_t>(start), bytes);
+}
+
+// From the page that holds the first byte wanted through the last (no copy,
+// and nothing after those bytes).
+std::shared_ptr<const unsigned char> map_file_range(FILE* stream, uint64_t offset, uint64_t bytes)
+{
+    const int fd = fileno(stream);
     struct stat st;
-    if (fd < 0 || start < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
-    const uint64_t end = static_cast<uint64_t>(start) + bytes;
-    if (static_cast<uint64_t>(st.st_size) < end) return nullptr;
-    void* map = mmap(nullptr, end, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    if (fd < 0 || bytes == 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+    const uint64_t end = offset + bytes;
+    if (static_cast<uint64_t>(st.st_size) < end || end > SIZE_MAX) return nullptr;
+    const uint64_t first_page = offset - offset % static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+    const size_t length = static_cast<size_t>(end - first_page);
+    void* map = mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, static_cast<off_t>(first_page));
     if (map == MAP_FAILED) return nullptr;
-    const std::shared_ptr<const unsigned char> file(
+    const std::shared_ptr<const unsigned char> pages(
         static_cast<const unsigned char*>(map),
-        [end](const unsigned char* p) { munmap(const_cast<unsigned char*>(p), end); });
-    return std::shared_ptr<const unsigned char>(file, file.get() + start);
+        [length](const unsigned char* p) { munmap(const_cast<unsigned char*>(p), length); });
+    return std::shared_ptr<const unsigned char>(pages, pages.get() + (offset - first_page));
 }
 
 namespace {
