@@ -395,8 +395,8 @@ void turn_from_disk(FILE* in, vek_size size, int step, FILE* out, FILE* console,
     if (job.y > 0) chunk = allocate_rows_to_fill(out_byte_rows, out_bytes);
     const size_t chunk_bytes = job.y > 0 ? out_bytes * out_byte_rows : 0;
     const int chunk_rows = 8 * static_cast<int>(out_bytes);
-    const int window_rows =
-        chunk_rows * static_cast<int>(std::max<size_t>(1, MAPPED_WINDOW_BYTES / std::max<size_t>(1, chunk_bytes)));
+    const size_t chunks_per_window = chunk_bytes == 0 ? 1 : std::max<size_t>(1, MAPPED_WINDOW_BYTES / chunk_bytes);
+    const int window_rows = chunk_rows * static_cast<int>(chunks_per_window);
     const size_t band_budget = buffer_bytes > chunk_bytes ? buffer_bytes - chunk_bytes : 0;
     // The chunks start where the output byte of the first row does: above
     // the picture when that byte has fewer than eight dots in it.
