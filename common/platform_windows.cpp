@@ -236,7 +236,8 @@ std::shared_ptr<const unsigned char> map_file_part(FILE* stream, uint64_t bytes)
     return start < 0 ? nullptr : map_file_range(stream, static_cast<uint64_t>(start), bytes);
 }
 
-// A view starts on the system's allocation granularity.
+// A view starts on the system's allocation granularity; its pages come in
+// as they are read.
 std::shared_ptr<const unsigned char> map_file_range(FILE* stream, uint64_t offset, uint64_t bytes)
 {
     const HANDLE file = handle_of(stream);
@@ -260,6 +261,17 @@ std::shared_ptr<const unsigned char> map_file_range(FILE* stream, uint64_t offse
     const std::shared_ptr<const unsigned char> whole(static_cast<const unsigned char*>(view),
                                                      [](const unsigned char* p) { UnmapViewOfFile(p); });
     return std::shared_ptr<const unsigned char>(whole, whole.get() + (offset - first));
+}
+
+void release_mapped_pages(const unsigned char* p, size_t bytes)
+{
+    SYSTEM_INFO system;
+    GetSystemInfo(&system);
+    const uintptr_t page = system.dwPageSize;
+    const uintptr_t first = reinterpret_cast<uintptr_t>(p) / page * page;
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(p) + bytes) / page * page;
+    // Pages that are not locked leave the working set when unlocked.
+    if (first < end) VirtualUnlock(reinterpret_cast<void*>(first), end - first);
 }
 
 namespace {

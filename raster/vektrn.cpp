@@ -9,10 +9,9 @@
 // into a band of output rows for a range of byte columns. Memory mode holds
 // the whole picture (mapped where it lies in the file, or read) and makes
 // passes over it with a band small enough for the cache; disk mode reads
-// the file from its first row once per pass, sequentially, through mapped
-// windows that are given back as it goes, with as many byte columns per
-// pass as its bounded buffer holds, instead of positioning the file before
-// every byte.
+// the file from its first row once per pass, sequentially (mapped, with the
+// pages given back behind it), with as many byte columns per pass as its
+// bounded buffer holds, instead of positioning the file before every byte.
 #include "vektrn.h"
 
 #include <algorithm>
@@ -329,12 +328,12 @@ turn_job make_job(vek_size size, int step, FILE* out, FILE* console)
     return job;
 }
 
-// Disk mode's reads: the rows of a window of the file mapped at a time, or
-// read through a small buffer where the file cannot be mapped. Small, since
-// every pass reads the whole file again; the window is given back before
-// the next one is mapped.
+// Disk mode's reads: small, since every pass reads the whole file again.
+// Where the file holds all the rows they are mapped, and the pages of each
+// window of them are given back once it is used; else they are read
+// through a small buffer.
 constexpr size_t READ_BUFFER_BYTES = 16384;
-constexpr size_t MAPPED_WINDOW_BYTES = 262144;
+constexpr size_t MAPPED_WINDOW_BYTES = 65536;
 // Memory mode's band: small enough to stay in the processor's cache.
 constexpr size_t MEMORY_BAND_BYTES = 262144;
 
@@ -386,54 +385,42 @@ void turn_from_memory(const unsigned char* block, vek_size size, int step, FILE*
 void turn_from_disk(FILE* in, vek_size size, int step, FILE* out, FILE* console, size_t buffer_bytes)
 {
     const turn_job job = make_job(size, step, out, console);
-    // Reads go through a small buffer of the rows of whole output bytes (at
-    // least one); the rest of the buffer holds the band. A mapped window
-    // holds the rows of several of them.
+    const size_t rows_bytes = static_cast<size_t>(job.y) * job.row_bytes;
+    const std::shared_ptr<const unsigned char> mapped = map_file_range(in, VEK_HEADER_BYTES, rows_bytes);
+    // The rows go through in chunks of the rows of whole output bytes (at
+    // least one): windows of the mapping, or what a small buffer holds; the
+    // rest of the buffer holds the band.
     const size_t out_byte_rows = 8 * job.row_bytes;
-    size_t out_bytes = out_byte_rows == 0 ? 1 : std::max<size_t>(1, READ_BUFFER_BYTES / out_byte_rows);
+    const size_t chunk_size = mapped ? MAPPED_WINDOW_BYTES : READ_BUFFER_BYTES;
+    size_t out_bytes = out_byte_rows == 0 ? 1 : std::max<size_t>(1, chunk_size / out_byte_rows);
     std::unique_ptr<unsigned char[]> chunk;
-    if (job.y > 0) chunk = allocate_rows_to_fill(out_byte_rows, out_bytes);
-    const size_t chunk_bytes = job.y > 0 ? out_bytes * out_byte_rows : 0;
+    if (job.y > 0 && !mapped) chunk = allocate_rows_to_fill(out_byte_rows, out_bytes);
+    const size_t chunk_bytes = chunk ? out_bytes * out_byte_rows : 0;
     const int chunk_rows = 8 * static_cast<int>(out_bytes);
-    const size_t chunks_per_window = chunk_bytes == 0 ? 1 : std::max<size_t>(1, MAPPED_WINDOW_BYTES / chunk_bytes);
-    const int window_rows = chunk_rows * static_cast<int>(chunks_per_window);
     const size_t band_budget = buffer_bytes > chunk_bytes ? buffer_bytes - chunk_bytes : 0;
     // The chunks start where the output byte of the first row does: above
     // the picture when that byte has fewer than eight dots in it.
     const int first_dot = 8 * (dot_of_row(job, 0) / 8);
     const int start = std::min(dot_of_row(job, first_dot), dot_of_row(job, first_dot + 7));
-    // What cannot be read (the input ended, or cannot be positioned)
-    // counts as 0xFF, and so does everything after it.
-    bool readable = true;
-    const auto offset_of = [&](int row) { return VEK_HEADER_BYTES + static_cast<uint64_t>(row) * job.row_bytes; };
-    // Rows [top, end) of the picture into the pass, where the file holds
-    // them all, mapped.
-    const auto take_mapped = [&](pass_band& pass, int top, int end) {
-        const std::shared_ptr<const unsigned char> window =
-            readable ? map_file_range(in, offset_of(top), static_cast<uint64_t>(end - top) * job.row_bytes) : nullptr;
-        if (window) take_rows(job, pass, window.get(), top, end - top);
-        return window != nullptr;
-    };
-    // The same through the chunk.
-    const auto take_read = [&](pass_band& pass, int top, int end) {
-        const size_t want = static_cast<size_t>(end - top) * job.row_bytes;
-        const size_t got = readable ? read_at(in, chunk.get(), want, offset_of(top)) : 0;
-        if (got < want) {
-            std::memset(chunk.get() + got, 0xFF, want - got);
-            readable = false;
-        }
-        take_rows(job, pass, chunk.get(), top, end - top);
-    };
     turn_in_passes(job, band_budget, [&](pass_band& pass) {
-        // Every pass reads the rows from the first one on: a window at a
-        // time, or, where it cannot be mapped (a file too short, a system
-        // without mapping, no address space left), a chunk at a time.
-        readable = true;
-        for (int first = start; first < job.y; first += window_rows) {
-            const int last = std::min(first + window_rows, job.y);
-            if (take_mapped(pass, std::max(first, 0), last)) continue;
-            for (int part = first; part < last; part += chunk_rows)
-                take_read(pass, std::max(part, 0), std::min(part + chunk_rows, last));
+        // Every pass reads the rows from the first one on; what cannot be
+        // read (the input ended, or cannot be positioned) counts as 0xFF.
+        bool readable = true;
+        for (int first = start; first < job.y; first += chunk_rows) {
+            const int top = std::max(first, 0), end = std::min(first + chunk_rows, job.y);
+            const size_t skip = static_cast<size_t>(top) * job.row_bytes;
+            const size_t want = static_cast<size_t>(end - top) * job.row_bytes;
+            if (mapped) {
+                take_rows(job, pass, mapped.get() + skip, top, end - top);
+                release_mapped_pages(mapped.get() + skip, want);
+                continue;
+            }
+            const size_t got = readable ? read_at(in, chunk.get(), want, VEK_HEADER_BYTES + skip) : 0;
+            if (got < want) {
+                std::memset(chunk.get() + got, 0xFF, want - got);
+                readable = false;
+            }
+            take_rows(job, pass, chunk.get(), top, end - top);
         }
     });
 }

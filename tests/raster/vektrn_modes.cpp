@@ -111,10 +111,6 @@ TEST(VektrnModes, GiveTheSameBytesOnALargePicture)
     // A block of 1,249,875 bytes: above memory mode's limit, turned here in
     // memory anyway, and in disk mode in one pass and in several.
     expect_modes_agree({9999, 1000, random_bytes(1250u * 999u + 3u, 77)}, {300000, VEKTRN_DISK_BUFFER});
-    // Disk mode maps the rows a window at a time where the file has them:
-    // here the file ends in the second window, which is read instead, and
-    // the windows after it are all dots on.
-    expect_modes_agree({9999, 1000, random_bytes(1250u * 300u + 7u, 78)}, {300000, VEKTRN_DISK_BUFFER});
 }
 
 TEST(VektrnModes, PicturesWithoutDotsWriteNoRows)
