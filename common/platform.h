@@ -83,16 +83,6 @@ FILE* open_bytes(const unsigned char* data, size_t size);
 // position, mapped into memory; null when that cannot be done (no regular
 // file, one too short, no mapping on this system): then they are read.
 std::shared_ptr<const unsigned char> map_file_part(FILE* stream, uint64_t bytes);
-// The same for the `bytes` bytes from `offset`, whatever the stream's
-// position, with each page filled in when it is first read: a file larger
-// than the memory a program may take is walked through with
-// release_mapped_pages behind the reads.
-std::shared_ptr<const unsigned char> map_file_range(FILE* stream, uint64_t offset, uint64_t bytes);
-// For a walk forward through a mapping, after the piece [p, p + bytes) is
-// used: the pages from the one that holds p up to the one that holds
-// p + bytes (which the next piece may share) leave the program's memory.
-// Read again, they come back from the file.
-void release_mapped_pages(const unsigned char* p, size_t bytes);
 
 // Shows `question` on standard error and reads one key from standard input,
 // on a terminal or console without waiting for Enter and without echo (its

@@ -185,48 +185,22 @@ FILE* open_bytes(const unsigned char* data, size_t size)
     return fmemopen(const_cast<unsigned char*>(data), size, "rb");
 }
 
-namespace {
-
-// From the page that holds the first byte wanted through the last (no copy,
-// and nothing after those bytes); `fill_in` adds the pages at once.
-std::shared_ptr<const unsigned char> map_range(FILE* stream, uint64_t offset, uint64_t bytes, bool fill_in)
-{
-    const int fd = fileno(stream);
-    struct stat st;
-    if (fd < 0 || bytes == 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
-    const uint64_t end = offset + bytes;
-    if (static_cast<uint64_t>(st.st_size) < end || end > SIZE_MAX) return nullptr;
-    const uint64_t first_page = offset - offset % static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
-    const size_t length = static_cast<size_t>(end - first_page);
-    void* map = mmap(nullptr, length, PROT_READ, MAP_PRIVATE | (fill_in ? MAP_POPULATE : 0), fd,
-                     static_cast<off_t>(first_page));
-    if (map == MAP_FAILED) return nullptr;
-    const std::shared_ptr<const unsigned char> pages(
-        static_cast<const unsigned char*>(map),
-        [length](const unsigned char* p) { munmap(const_cast<unsigned char*>(p), length); });
-    return std::shared_ptr<const unsigned char>(pages, pages.get() + (offset - first_page));
-}
-
-}   // namespace
-
+// The file from its start through the last byte wanted is mapped, pages
+// filled in at once (no copy, and nothing after those bytes).
 std::shared_ptr<const unsigned char> map_file_part(FILE* stream, uint64_t bytes)
 {
+    const int fd = fileno(stream);
     const off_t start = ftello(stream);
-    return start < 0 ? nullptr : map_range(stream, static_cast<uint64_t>(start), bytes, true);
-}
-
-std::shared_ptr<const unsigned char> map_file_range(FILE* stream, uint64_t offset, uint64_t bytes)
-{
-    return map_range(stream, offset, bytes, false);
-}
-
-void release_mapped_pages(const unsigned char* p, size_t bytes)
-{
-    const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-    const uintptr_t first = reinterpret_cast<uintptr_t>(p) / page * page;
-    const uintptr_t end = (reinterpret_cast<uintptr_t>(p) + bytes) / page * page;
-    // A private mapping never written: the pages go, the file keeps them.
-    if (first < end) madvise(reinterpret_cast<void*>(first), end - first, MADV_DONTNEED);
+    struct stat st;
+    if (fd < 0 || start < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+    const uint64_t end = static_cast<uint64_t>(start) + bytes;
+    if (static_cast<uint64_t>(st.st_size) < end) return nullptr;
+    void* map = mmap(nullptr, end, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    if (map == MAP_FAILED) return nullptr;
+    const std::shared_ptr<const unsigned char> file(
+        static_cast<const unsigned char*>(map),
+        [end](const unsigned char* p) { munmap(const_cast<unsigned char*>(p), end); });
+    return std::shared_ptr<const unsigned char>(file, file.get() + start);
 }
 
 namespace {

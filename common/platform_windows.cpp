@@ -232,46 +232,23 @@ FILE* open_bytes(const unsigned char* data, size_t size)
 
 std::shared_ptr<const unsigned char> map_file_part(FILE* stream, uint64_t bytes)
 {
-    const long long start = _ftelli64(stream);
-    return start < 0 ? nullptr : map_file_range(stream, static_cast<uint64_t>(start), bytes);
-}
-
-// A view starts on the system's allocation granularity; its pages come in
-// as they are read.
-std::shared_ptr<const unsigned char> map_file_range(FILE* stream, uint64_t offset, uint64_t bytes)
-{
     const HANDLE file = handle_of(stream);
+    const long long start = _ftelli64(stream);
     LARGE_INTEGER size;
-    if (file == INVALID_HANDLE_VALUE || bytes == 0 || GetFileType(file) != FILE_TYPE_DISK ||
+    if (file == INVALID_HANDLE_VALUE || start < 0 || GetFileType(file) != FILE_TYPE_DISK ||
         GetFileSizeEx(file, &size) == 0)
         return nullptr;
-    const uint64_t end = offset + bytes;
-    if (static_cast<uint64_t>(size.QuadPart) < end) return nullptr;
-    SYSTEM_INFO system;
-    GetSystemInfo(&system);
-    const uint64_t first = offset - offset % system.dwAllocationGranularity;
-    if (end - first > SIZE_MAX) return nullptr;
+    const uint64_t end = static_cast<uint64_t>(start) + bytes;
+    if (static_cast<uint64_t>(size.QuadPart) < end || end > SIZE_MAX) return nullptr;
     const HANDLE mapping = CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
     if (mapping == nullptr) return nullptr;
     // The view keeps the mapping as long as it needs it.
-    void* view = MapViewOfFile(mapping, FILE_MAP_READ, static_cast<DWORD>(first >> 32), static_cast<DWORD>(first),
-                               static_cast<SIZE_T>(end - first));
+    void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, static_cast<SIZE_T>(end));
     CloseHandle(mapping);
     if (view == nullptr) return nullptr;
     const std::shared_ptr<const unsigned char> whole(static_cast<const unsigned char*>(view),
                                                      [](const unsigned char* p) { UnmapViewOfFile(p); });
-    return std::shared_ptr<const unsigned char>(whole, whole.get() + (offset - first));
-}
-
-void release_mapped_pages(const unsigned char* p, size_t bytes)
-{
-    SYSTEM_INFO system;
-    GetSystemInfo(&system);
-    const uintptr_t page = system.dwPageSize;
-    const uintptr_t first = reinterpret_cast<uintptr_t>(p) / page * page;
-    const uintptr_t end = (reinterpret_cast<uintptr_t>(p) + bytes) / page * page;
-    // Pages that are not locked leave the working set when unlocked.
-    if (first < end) VirtualUnlock(reinterpret_cast<void*>(first), end - first);
+    return std::shared_ptr<const unsigned char>(whole, whole.get() + start);
 }
 
 namespace {

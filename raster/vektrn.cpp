@@ -9,9 +9,9 @@
 // into a band of output rows for a range of byte columns. Memory mode holds
 // the whole picture (mapped where it lies in the file, or read) and makes
 // passes over it with a band small enough for the cache; disk mode reads
-// the file from its first row once per pass, sequentially (mapped, with the
-// pages given back behind it), with as many byte columns per pass as its
-// bounded buffer holds, instead of positioning the file before every byte.
+// the file from its first row once per pass, sequentially, with as many byte
+// columns per pass as its bounded buffer holds, instead of positioning the
+// file before every byte.
 #include "vektrn.h"
 
 #include <algorithm>
@@ -329,11 +329,7 @@ turn_job make_job(vek_size size, int step, FILE* out, FILE* console)
 }
 
 // Disk mode's reads: small, since every pass reads the whole file again.
-// Where the file holds all the rows they are mapped, and the pages of each
-// window of them are given back once it is used; else they are read
-// through a small buffer.
 constexpr size_t READ_BUFFER_BYTES = 16384;
-constexpr size_t MAPPED_WINDOW_BYTES = 65536;
 // Memory mode's band: small enough to stay in the processor's cache.
 constexpr size_t MEMORY_BAND_BYTES = 262144;
 
@@ -385,16 +381,13 @@ void turn_from_memory(const unsigned char* block, vek_size size, int step, FILE*
 void turn_from_disk(FILE* in, vek_size size, int step, FILE* out, FILE* console, size_t buffer_bytes)
 {
     const turn_job job = make_job(size, step, out, console);
-    const size_t rows_bytes = static_cast<size_t>(job.y) * job.row_bytes;
-    const std::shared_ptr<const unsigned char> mapped = map_file_range(in, VEK_HEADER_BYTES, rows_bytes);
-    // The rows go through in chunks of the rows of whole output bytes (at
-    // least one): windows of the mapping, or what a small buffer holds; the
-    // rest of the buffer holds the band.
+    // Reads go through a small buffer of the rows of whole output bytes (at
+    // least one); the rest of the buffer holds the band. Each read stores
+    // every byte of the buffer it uses.
     const size_t out_byte_rows = 8 * job.row_bytes;
-    const size_t chunk_size = mapped ? MAPPED_WINDOW_BYTES : READ_BUFFER_BYTES;
-    size_t out_bytes = out_byte_rows == 0 ? 1 : std::max<size_t>(1, chunk_size / out_byte_rows);
+    size_t out_bytes = out_byte_rows == 0 ? 1 : std::max<size_t>(1, READ_BUFFER_BYTES / out_byte_rows);
     std::unique_ptr<unsigned char[]> chunk;
-    if (job.y > 0 && !mapped) chunk = allocate_rows_to_fill(out_byte_rows, out_bytes);
+    if (job.y > 0) chunk = allocate_rows_to_fill(out_byte_rows, out_bytes);
     const size_t chunk_bytes = chunk ? out_bytes * out_byte_rows : 0;
     const int chunk_rows = 8 * static_cast<int>(out_bytes);
     const size_t band_budget = buffer_bytes > chunk_bytes ? buffer_bytes - chunk_bytes : 0;
@@ -408,14 +401,9 @@ void turn_from_disk(FILE* in, vek_size size, int step, FILE* out, FILE* console,
         bool readable = true;
         for (int first = start; first < job.y; first += chunk_rows) {
             const int top = std::max(first, 0), end = std::min(first + chunk_rows, job.y);
-            const size_t skip = static_cast<size_t>(top) * job.row_bytes;
             const size_t want = static_cast<size_t>(end - top) * job.row_bytes;
-            if (mapped) {
-                take_rows(job, pass, mapped.get() + skip, top, end - top);
-                release_mapped_pages(mapped.get() + skip, want);
-                continue;
-            }
-            const size_t got = readable ? read_at(in, chunk.get(), want, VEK_HEADER_BYTES + skip) : 0;
+            const uint64_t offset = VEK_HEADER_BYTES + static_cast<uint64_t>(top) * job.row_bytes;
+            const size_t got = readable ? read_at(in, chunk.get(), want, offset) : 0;
             if (got < want) {
                 std::memset(chunk.get() + got, 0xFF, want - got);
                 readable = false;

@@ -30,7 +30,6 @@ void load_picture(FILE* in, unsigned char* block, size_t block_bytes);
 // left them.
 void turn_from_memory(const unsigned char* block, vek_size size, int step, FILE* out, FILE* console);
 // Reads the rows from `in` (from offset 32) in as many passes as the byte
-// columns need when no more than `buffer_bytes` are held at once (besides a
-// small window of mapped rows, where the file holds them all); a byte past
+// columns need when no more than `buffer_bytes` are held at once; a byte past
 // the end of the input counts as 0xFF.
 void turn_from_disk(FILE* in, vek_size size, int step, FILE* out, FILE* console, size_t buffer_bytes);

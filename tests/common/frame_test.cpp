@@ -1,18 +1,14 @@
 // The program frame: a run's ending (its result, or a failure printed in the
 // program's form once what it leaves is tidied), the outputs that a
-// failure keeps or removes, the progress count, and mapped file ranges.
+// failure keeps or removes, and the progress count.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <new>
 #include <string>
 
 #include "memory_stream.h"
-#include "platform.h"
 #include "program_run.h"
 #include "tool_frame.h"
 
@@ -143,39 +139,6 @@ TEST(Progress, PrintsTheCountAsPrintfsFourColumnsWould)
         }
         EXPECT_EQ(console.text(), expected) << word;
     }
-}
-
-// Ranges of a file on and off page and view boundaries: mapped they hold the
-// file's bytes, and so they do again after a walk forward has given their
-// pages back; a range past the end is not mapped.
-TEST(MappedFile, HoldsTheFilesBytesAndGetsThemBackAfterARelease)
-{
-    scratch_dir dir;
-    const std::string bytes = random_bytes(200000, 5);
-    dir.write("F", bytes);
-    FILE* in = std::fopen(dir.file("F").c_str(), "rb");
-    ASSERT_NE(in, nullptr);
-    const struct {
-        uint64_t offset, size;
-    } ranges[] = {{0, 1}, {1, 4095}, {4095, 2}, {4096, 100000}, {65535, 65538}, {32, 199968}, {199999, 1}};
-    for (const auto& r : ranges) {
-        const std::shared_ptr<const unsigned char> mapped = map_file_range(in, r.offset, r.size);
-        ASSERT_NE(mapped, nullptr) << r.offset;
-        const std::string expected = bytes.substr(static_cast<size_t>(r.offset), static_cast<size_t>(r.size));
-        const auto text = [&] { return std::string(reinterpret_cast<const char*>(mapped.get()), r.size); };
-        EXPECT_EQ(text(), expected) << r.offset;
-        for (uint64_t done = 0; done < r.size; done += 10000)
-            release_mapped_pages(mapped.get() + done, static_cast<size_t>(std::min<uint64_t>(10000, r.size - done)));
-        EXPECT_EQ(text(), expected) << r.offset << " after the release";
-    }
-    EXPECT_EQ(map_file_range(in, 199999, 2), nullptr);
-    EXPECT_EQ(map_file_range(in, 200001, 1), nullptr);
-    // map_file_part maps from where the stream stands.
-    std::fseek(in, 70000, SEEK_SET);
-    const std::shared_ptr<const unsigned char> part = map_file_part(in, 5);
-    ASSERT_NE(part, nullptr);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(part.get()), 5), bytes.substr(70000, 5));
-    std::fclose(in);
 }
 
 }   // namespace
