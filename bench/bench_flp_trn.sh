@@ -5,8 +5,9 @@
 # wide), so its largest picture is 9992 x 9999. VEKTRN turns 9999 x 9999 in
 # disk mode and 8000 x 1048 (a block of 1,048,000 bytes) in memory mode:
 # disk mode at most 2.0 times cat, memory mode at most 1.2 times, and disk
-# mode's peak memory within 8 MiB. With OLD_BUILD set each run is also
-# timed against that build's (see lib.sh).
+# mode's peak memory within 8 MiB; beside them, what disk mode's passes
+# alone cost. With OLD_BUILD set each run is also timed against that
+# build's (see lib.sh).
 source "$(dirname "$0")/lib.sh"
 bench_setup
 
@@ -24,6 +25,14 @@ for dir in R L; do
     if [ "$rss" != n/a ] && [ "$rss" -gt 8192 ]; then verdict=OVER; BENCH_FAILED=1; fi
     echo "VEKTRN disk mode $dir peak memory: $rss KiB (limit 8192) $verdict"
 done
+
+# What disk mode cannot go below, shown beside the limit: its 3 passes read
+# the file three times (in 16 KiB reads, as it does) and the output is
+# written once; the turning itself comes on top.
+floor=$(median_seconds "for i in 1 2; do dd if='$big' of=/dev/null bs=16k status=none; done; cat '$big' > copy.bin")
+once=$(median_seconds "cat '$big' > copy.bin")
+awk -v f="$floor" -v c="$once" 'BEGIN {printf "%-44s %8.4fs  reference %8.4fs  ratio %5.2f  (no limit: what the passes cost)\n", \
+    "VEKTRN disk mode floor: 3 reads, 1 write", f, c, f / c}'
 
 mem=$(bench_picture 8000 1048 random)
 for dir in R L; do

@@ -40,11 +40,15 @@ output_file create_output(FILE* in, const std::string& name)
     return output_file(out, name, unfinished_output::remove);
 }
 
-std::vector<unsigned char> allocate_rows(size_t row_bytes, size_t& rows)
+namespace {
+
+// `make(bytes)` for up to `rows` rows, halving them while memory is short.
+template <class Make>
+auto allocate_halving(size_t row_bytes, size_t& rows, Make make)
 {
     for (bool short_of_memory = false;;) {
         try {
-            std::vector<unsigned char> buffer(rows * row_bytes);
+            auto buffer = make(rows * row_bytes);
             if (short_of_memory) renew_memory_reserve();
             return buffer;
         } catch (const std::bad_alloc&) {
@@ -53,6 +57,20 @@ std::vector<unsigned char> allocate_rows(size_t row_bytes, size_t& rows)
             short_of_memory = true;
         }
     }
+}
+
+}   // namespace
+
+std::vector<unsigned char> allocate_rows(size_t row_bytes, size_t& rows)
+{
+    return allocate_halving(row_bytes, rows, [](size_t bytes) { return std::vector<unsigned char>(bytes); });
+}
+
+std::unique_ptr<unsigned char[]> allocate_rows_to_fill(size_t row_bytes, size_t& rows)
+{
+    // Default-initialised: left as the allocator gives them.
+    return allocate_halving(row_bytes, rows,
+                            [](size_t bytes) { return std::unique_ptr<unsigned char[]>(new unsigned char[bytes]); });
 }
 
 bool write_through(FILE* out, const void* row, size_t n, size_t* done)

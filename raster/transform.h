@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,6 +39,9 @@ output_file create_output(FILE* in, const std::string& name);
 // A buffer for up to `rows` rows of `row_bytes` each; when memory is short,
 // for fewer (at least one). `rows` is set to the number it holds.
 std::vector<unsigned char> allocate_rows(size_t row_bytes, size_t& rows);
+// The same for a buffer whose user stores every byte before reading it: its
+// bytes are not cleared.
+std::unique_ptr<unsigned char[]> allocate_rows_to_fill(size_t row_bytes, size_t& rows);
 
 // Writes a row and flushes it to the file at once, so a full disk shows at
 // the row where it happens. A row of 0 bytes counts as written whole. With

@@ -7,10 +7,11 @@
 // rows. Instead of gathering a column at a time, the rows are read in file
 // order, eight output dots (one output byte of every output row) at a time,
 // into a band of output rows for a range of byte columns. Memory mode holds
-// the whole picture and makes passes over it with a band small enough for
-// the cache; disk mode reads the file from its first row once per pass,
-// sequentially, with as many byte columns per pass as its bounded buffer
-// holds, instead of positioning the file before every byte.
+// the whole picture (mapped where it lies in the file, or read) and makes
+// passes over it with a band small enough for the cache; disk mode reads
+// the file from its first row once per pass, sequentially, with as many byte
+// columns per pass as its bounded buffer holds, instead of positioning the
+// file before every byte.
 #include "vektrn.h"
 
 #include <algorithm>
@@ -18,10 +19,10 @@
 #include <bit>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "platform.h"
 #include "positionable_input.h"
@@ -111,8 +112,7 @@ int column_dots(const turn_job& job, int column)
 }
 
 // The pass over the byte columns at places [first, last) of the walk.
-pass_band make_pass(const turn_job& job, size_t first, size_t last, std::vector<unsigned char>& buffer,
-                    size_t most_columns)
+pass_band make_pass(const turn_job& job, size_t first, size_t last, unsigned char* buffer, size_t most_columns)
 {
     const int first_walked = walk(static_cast<int>(job.row_bytes), job.step, static_cast<int>(first));
     const int last_walked = walk(static_cast<int>(job.row_bytes), job.step, static_cast<int>(last) - 1);
@@ -122,8 +122,8 @@ pass_band make_pass(const turn_job& job, size_t first, size_t last, std::vector<
     pass.first_out_row = std::min(column_first_out_row(job, first_walked), column_first_out_row(job, last_walked));
     for (size_t c = 0; c < pass.columns; ++c)
         pass.out_rows += static_cast<size_t>(column_dots(job, pass.first_column + static_cast<int>(c)));
-    pass.words = buffer.data();
-    pass.band = buffer.data() + most_columns * COLUMN_WORDS_BYTES;
+    pass.words = buffer;
+    pass.band = buffer + most_columns * COLUMN_WORDS_BYTES;
     return pass;
 }
 
@@ -344,14 +344,18 @@ void turn_in_passes(const turn_job& job, size_t band_budget, Feed feed)
         size_t per_pass =
             column_bytes == 0 ? job.row_bytes : std::clamp<size_t>(band_budget / column_bytes, 1, job.row_bytes);
         // Each byte column of a pass has its band rows and its words in one
-        // buffer; when memory is short it holds fewer byte columns.
-        std::vector<unsigned char> buffer = allocate_rows(column_bytes + COLUMN_WORDS_BYTES, per_pass);
+        // buffer; when memory is short it holds fewer byte columns. Every
+        // band byte is stored before it is written out: only the words,
+        // whose unused bytes the transpose reads, are cleared.
+        const std::unique_ptr<unsigned char[]> buffer =
+            allocate_rows_to_fill(column_bytes + COLUMN_WORDS_BYTES, per_pass);
         const size_t most_columns = per_pass;
+        std::memset(buffer.get(), 0, most_columns * COLUMN_WORDS_BYTES);
         const size_t passes = (job.row_bytes + per_pass - 1) / per_pass;
         per_pass = (job.row_bytes + passes - 1) / passes;
         for (size_t first = 0; first < job.row_bytes; first += per_pass) {
             const size_t last = std::min(job.row_bytes, first + per_pass);
-            pass_band pass = make_pass(job, first, last, buffer, most_columns);
+            pass_band pass = make_pass(job, first, last, buffer.get(), most_columns);
             pass.fetch_ahead = most_columns * column_bytes > MEMORY_BAND_BYTES;
             if (job.y > 0) feed(pass);
             write_pass(job, pass, first, last);
@@ -378,13 +382,15 @@ void turn_from_disk(FILE* in, vek_size size, int step, FILE* out, FILE* console,
 {
     const turn_job job = make_job(size, step, out, console);
     // Reads go through a small buffer of the rows of whole output bytes (at
-    // least one); the rest of the buffer holds the band.
+    // least one); the rest of the buffer holds the band. Each read stores
+    // every byte of the buffer it uses.
     const size_t out_byte_rows = 8 * job.row_bytes;
     size_t out_bytes = out_byte_rows == 0 ? 1 : std::max<size_t>(1, READ_BUFFER_BYTES / out_byte_rows);
-    std::vector<unsigned char> chunk;
-    if (job.y > 0) chunk = allocate_rows(out_byte_rows, out_bytes);
+    std::unique_ptr<unsigned char[]> chunk;
+    if (job.y > 0) chunk = allocate_rows_to_fill(out_byte_rows, out_bytes);
+    const size_t chunk_bytes = chunk ? out_bytes * out_byte_rows : 0;
     const int chunk_rows = 8 * static_cast<int>(out_bytes);
-    const size_t band_budget = buffer_bytes > chunk.size() ? buffer_bytes - chunk.size() : 0;
+    const size_t band_budget = buffer_bytes > chunk_bytes ? buffer_bytes - chunk_bytes : 0;
     // The chunks start where the output byte of the first row does: above
     // the picture when that byte has fewer than eight dots in it.
     const int first_dot = 8 * (dot_of_row(job, 0) / 8);
@@ -395,17 +401,35 @@ void turn_from_disk(FILE* in, vek_size size, int step, FILE* out, FILE* console,
         bool readable = true;
         for (int first = start; first < job.y; first += chunk_rows) {
             const int top = std::max(first, 0), end = std::min(first + chunk_rows, job.y);
-            unsigned char* to = chunk.data() + static_cast<size_t>(top - first) * job.row_bytes;
             const size_t want = static_cast<size_t>(end - top) * job.row_bytes;
             const uint64_t offset = VEK_HEADER_BYTES + static_cast<uint64_t>(top) * job.row_bytes;
-            const size_t got = readable ? read_at(in, to, want, offset) : 0;
+            const size_t got = readable ? read_at(in, chunk.get(), want, offset) : 0;
             if (got < want) {
-                std::memset(to + got, 0xFF, want - got);
+                std::memset(chunk.get() + got, 0xFF, want - got);
                 readable = false;
             }
-            take_rows(job, pass, chunk.data(), first, chunk_rows);
+            take_rows(job, pass, chunk.get(), top, end - top);
         }
     });
+}
+
+// Memory mode's block: the picture where it lies in the file when the file
+// holds all of it (mapped, no copy), else read into memory; null when there
+// is no memory for it.
+static std::shared_ptr<const unsigned char> take_picture(FILE* in, int32_t block_bytes)
+{
+    const size_t bytes = static_cast<size_t>(block_bytes);
+    if (std::shared_ptr<const unsigned char> mapped = map_file_part(in, bytes)) return mapped;
+    size_t blocks = 1;
+    try {
+        // load_picture stores every byte of it.
+        std::unique_ptr<unsigned char[]> block = allocate_rows_to_fill(bytes, blocks);
+        load_picture(in, block.get(), bytes);
+        return std::shared_ptr<const unsigned char>(block.release(), std::default_delete<const unsigned char[]>());
+    } catch (const std::bad_alloc&) {
+        renew_memory_reserve();   // disk mode goes on with less
+        return nullptr;
+    }
 }
 
 // "R" or "L" as the whole argument, either case.
@@ -432,24 +456,15 @@ int tool_run(int argc, char** argv)
     FILE* const in = input.get();
     const int16_t row_bytes = vek_row_bytes(size.x);
 
-    // The whole picture is read before the output exists when it fits the
+    // The whole picture is had before the output exists when it fits the
     // block; otherwise (no dots at all, too large, or no memory) the rows
     // are gathered from the file.
     const int32_t block_bytes = int32_t{size.y} * int32_t{row_bytes};
-    std::vector<unsigned char> block;
-    if (block_bytes >= 1 && block_bytes <= VEKTRN_MEMORY_LIMIT) {
-        size_t blocks = 1;
-        try {
-            block = allocate_rows(static_cast<size_t>(block_bytes), blocks);
-        } catch (const std::bad_alloc&) {
-            renew_memory_reserve();   // disk mode goes on with less
-        }
-    }
+    std::shared_ptr<const unsigned char> block;
+    if (block_bytes >= 1 && block_bytes <= VEKTRN_MEMORY_LIMIT) block = take_picture(in, block_bytes);
     FILE* rows = in;
     input_file copy;   // the rows of a pipe, copied
-    if (!block.empty()) {
-        load_picture(in, block.data(), block.size());
-    } else {
+    if (!block) {
         print_line(VEKTRN_DISK_MODE);
         // Disk mode reads the rows once per pass: a pipe is copied first.
         rows = positionable_rows(in, block_bytes > 0 ? static_cast<size_t>(block_bytes) : 0);
@@ -460,8 +475,8 @@ int tool_run(int argc, char** argv)
     output_file output = create_output(in, names.output);
     FILE* const out = output.get();
     write_vek_header(out, size.y, size.x);
-    if (!block.empty())
-        turn_from_memory(block.data(), size, step, out, stdout);
+    if (block)
+        turn_from_memory(block.get(), size, step, out, stdout);
     else
         turn_from_disk(rows, size, step, out, stdout, VEKTRN_DISK_BUFFER);
 
