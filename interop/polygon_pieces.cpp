@@ -786,8 +786,8 @@ void split_rings(const Paths& rings, bool by_y, cInt c, Paths& low, Paths& high)
             const IntPoint& b = ring[(i + 1) % n];
             if ((along(a) < c) == (along(b) < c)) continue;
             const int64_t den = along(b) - along(a);
-            __int128 num = static_cast<__int128>(across(a)) * den +
-                           static_cast<__int128>(c - along(a)) * (across(b) - across(a));
+            __int128 num =
+                static_cast<__int128>(across(a)) * den + static_cast<__int128>(c - along(a)) * (across(b) - across(a));
             const int64_t d = den < 0 ? -den : den;
             if (den < 0) num = -num;
             // Rounded to the nearest unit, halves upward.
@@ -799,8 +799,12 @@ void split_rings(const Paths& rings, bool by_y, cInt c, Paths& low, Paths& high)
             // The chain that leaves this crossing, on b's side.
             const auto at = static_cast<uint32_t>(crossings.size() - 1);
             const int side = along(b) < c ? 0 : 1;
-            if (at > before) chains[1 - side].back().to = at, chains[1 - side].back().end = i + 1;
-            else first_end = i + 1;
+            if (at > before) {
+                chains[1 - side].back().to = at;
+                chains[1 - side].back().end = i + 1;
+            } else {
+                first_end = i + 1;
+            }
             chains[side].push_back({r, (i + 1) % n, 0, at, 0});
             crossings[at].chain[side] = static_cast<uint32_t>(chains[side].size() - 1);
             crossings[at].chain[1 - side] = at > before ? static_cast<uint32_t>(chains[1 - side].size() - 1) : 0;
