@@ -53,11 +53,19 @@ struct point_hash {
 // area are left out.
 void split_at_repeats(const Path& ring, Paths& out)
 {
-    std::unordered_map<IntPoint, size_t, point_hash> at;
-    Path stack;
     const auto add = [&](Path loop) {
         if (loop.size() >= 3 && ClipperLib::Area(loop) != 0) out.push_back(std::move(loop));
     };
+    // Most rings pass no point twice: sorted, no two points are the same.
+    Path sorted = ring;
+    std::sort(sorted.begin(), sorted.end(),
+              [](const IntPoint& a, const IntPoint& b) { return a.X != b.X ? a.X < b.X : a.Y < b.Y; });
+    if (std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end()) {
+        add(ring);
+        return;
+    }
+    std::unordered_map<IntPoint, size_t, point_hash> at;
+    Path stack;
     for (const IntPoint& p : ring) {
         const auto seen = at.find(p);
         if (seen == at.end()) {
@@ -82,14 +90,19 @@ struct span {
 // that share an end), nor fold back on each other: then the rings are the
 // area's own outlines and Clipper has nothing to do. The edges are swept by
 // their least x, each met only by those whose x-spans overlap its own.
-bool rings_are_simple(const Paths& rings, bool points_shared = false, std::vector<bool>* faulty = nullptr)
+bool rings_are_simple(const Paths& rings, bool points_shared = false, std::vector<bool>* faulty = nullptr,
+                      size_t stop_above = SIZE_MAX)
 {
-    // A fault ends the search, or with `faulty` marks the rings and goes on.
+    // A fault ends the search, or with `faulty` marks the rings and goes on
+    // till the rings marked hold more than `stop_above` points.
+    size_t marked = 0;
     const auto fault = [&](uint32_t r, uint32_t q) {
         if (faulty == nullptr) return true;
-        (*faulty)[r] = true;
-        (*faulty)[q] = true;
-        return false;
+        for (const uint32_t k : {r, q}) {
+            if (!(*faulty)[k]) marked += rings[k].size();
+            (*faulty)[k] = true;
+        }
+        return marked > stop_above;
     };
     if (faulty != nullptr) faulty->assign(rings.size(), false);
     bool simple = true;
@@ -866,9 +879,58 @@ size_t outer_of(const Paths& rings)
     return outer;
 }
 
-// Rings of more points than this many tiles' go to Clipper in tiles.
-constexpr size_t TILED_ABOVE = 20;
+// Rings that cross and touch nowhere as regions: each ring inside an even
+// number of others an outer one, the rings right inside it its holes, each
+// region cut as cut_region does. False (nothing added) where one will not
+// cut.
+bool cut_nested(const Paths& rings, Paths& out)
+{
+    const size_t n = rings.size();
+    std::vector<ClipperLib::IntRect> box(n);
+    std::vector<double> area(n);
+    std::vector<size_t> order(n);
+    for (size_t i = 0; i < n; ++i) {
+        box[i] = bounds(rings[i]);
+        area[i] = std::abs(ClipperLib::Area(rings[i]));
+        order[i] = i;
+    }
+    // Largest first: of the rings that hold a ring, the innermost is the
+    // smallest.
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return area[a] > area[b]; });
+    std::vector<size_t> parent(n, SIZE_MAX);
+    std::vector<bool> hole(n, false);
+    for (size_t k = 0; k < n; ++k) {
+        const size_t i = order[k];
+        for (size_t m = k; m-- > 0;) {
+            const size_t j = order[m];
+            const ClipperLib::IntRect& b = box[j];
+            if (b.left <= box[i].left && box[i].right <= b.right && b.top <= box[i].top && box[i].bottom <= b.bottom &&
+                ClipperLib::PointInPolygon(rings[i][0], rings[j]) == 1) {
+                parent[i] = j;
+                hole[i] = !hole[j];
+                break;
+            }
+        }
+    }
+    std::vector<Paths> regions(n);
+    for (size_t i = 0; i < n; ++i) {
+        if (!hole[i]) regions[i].push_back(rings[i]);
+    }
+    for (size_t i = 0; i < n; ++i) {
+        if (hole[i]) regions[parent[i]].push_back(rings[i]);
+    }
+    Paths made;
+    for (size_t i = 0; i < n; ++i) {
+        if (!hole[i] && !cut_region(regions[i], 0, made)) return false;
+    }
+    out.insert(out.end(), made.begin(), made.end());
+    return true;
+}
 
+// Rings of more points than this many tiles' go to Clipper in tiles.
+constexpr size_t TILED_ABOVE = 5;
+
+// With `tile_points` 0, never in tiles: the rings are a tile's.
 void add_hole_free_pieces(const Paths& rings, size_t tile_points, Paths& out);
 
 // The rings cut in two across the longer side of their box, through no
@@ -914,13 +976,17 @@ void add_tiles(const Paths& rings, size_t tile_points, Paths& out)
     }
 }
 
-// With `tile_points` 0, never in tiles.
 void add_hole_free_pieces(const Paths& rings, size_t tile_points, Paths& out)
 {
     const size_t most = tile_points == 0 ? SIZE_MAX : TILED_ABOVE * tile_points;
     std::vector<bool> faulty;
-    if (rings_are_simple(rings, false, &faulty)) {
+    // Crossing rings of more than `most` points go to tiles whatever
+    // else crosses: the search for them may end there.
+    if (rings_are_simple(rings, false, &faulty, most)) {
         if (cut_region(rings, outer_of(rings), out)) return;
+        // Most tiles hold no crossing (a tracer's rings cross rarely), but
+        // parts of several regions.
+        if (tile_points == 0 && cut_nested(rings, out)) return;
     } else if (std::count(faulty.begin(), faulty.end(), true) * 4 < static_cast<std::ptrdiff_t>(rings.size())) {
         // A few rings cross (a tracer's curves may, where they pass within
         // a fraction of a dot): Clipper cleans those alone, and the others,
