@@ -761,8 +761,9 @@ size_t points_of(const Paths& rings)
 // stretches that lie inside the area, and the rings of a side run along
 // its chains (either way) and the stretches between them, so that no two
 // of their edges run along each other on the line. The crossings are
-// rounded to whole units, the same for both sides.
-void split_rings(const Paths& rings, bool by_y, cInt c, Paths& low, Paths& high)
+// rounded to whole units, the same for both sides. Rings wholly on one
+// side are moved there.
+void split_rings(Paths& rings, bool by_y, cInt c, Paths& low, Paths& high)
 {
     const auto along = [by_y](const IntPoint& p) { return by_y ? p.Y : p.X; };
     const auto across = [by_y](const IntPoint& p) { return by_y ? p.X : p.Y; };
@@ -779,14 +780,14 @@ void split_rings(const Paths& rings, bool by_y, cInt c, Paths& low, Paths& high)
     std::vector<crossing> crossings;
     std::vector<chain> chains[2];
     std::vector<const Path*> cut;
-    for (const Path& ring : rings) {
+    for (Path& ring : rings) {
         cInt least = std::numeric_limits<cInt>::max(), most = std::numeric_limits<cInt>::min();
         for (const IntPoint& p : ring) {
             least = std::min(least, along(p));
             most = std::max(most, along(p));
         }
         if (most < c || least > c) {
-            (most < c ? low : high).push_back(ring);
+            (most < c ? low : high).push_back(std::move(ring));
             continue;
         }
         const auto r = static_cast<uint32_t>(cut.size());
@@ -936,7 +937,7 @@ void add_hole_free_pieces(const Paths& rings, size_t tile_points, Paths& out);
 // The rings cut in two across the longer side of their box, through no
 // point of them; false when the box is too small for that (a tile of a
 // few units, where rounding a crossing to a unit would matter).
-bool split_in_two(const Paths& rings, Paths& low, Paths& high)
+bool split_in_two(Paths& rings, Paths& low, Paths& high)
 {
     ClipperLib::IntRect box = bounds(rings[0]);
     for (const Path& r : rings) {
@@ -964,15 +965,16 @@ bool split_in_two(const Paths& rings, Paths& low, Paths& high)
 // Clipper takes time quadratic in the points of a ring it builds: many
 // points go to it in tiles of at most `tile_points`, halves of halves,
 // whose pieces meet along the cuts.
-void add_tiles(const Paths& rings, size_t tile_points, Paths& out)
+void add_tiles(Paths rings, size_t tile_points, Paths& out)
 {
     Paths halves[2];
     if (points_of(rings) <= tile_points || !split_in_two(rings, halves[0], halves[1])) {
         add_hole_free_pieces(rings, 0, out);
         return;
     }
-    for (const Paths& half : halves) {
-        if (!half.empty()) add_tiles(half, tile_points, out);
+    rings.clear();
+    for (Paths& half : halves) {
+        if (!half.empty()) add_tiles(std::move(half), tile_points, out);
     }
 }
 
