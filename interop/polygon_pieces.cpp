@@ -53,11 +53,19 @@ struct point_hash {
 // area are left out.
 void split_at_repeats(const Path& ring, Paths& out)
 {
-    std::unordered_map<IntPoint, size_t, point_hash> at;
-    Path stack;
     const auto add = [&](Path loop) {
         if (loop.size() >= 3 && ClipperLib::Area(loop) != 0) out.push_back(std::move(loop));
     };
+    // Most rings pass no point twice: sorted, no two points are the same.
+    Path sorted = ring;
+    std::sort(sorted.begin(), sorted.end(),
+              [](const IntPoint& a, const IntPoint& b) { return a.X != b.X ? a.X < b.X : a.Y < b.Y; });
+    if (std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end()) {
+        add(ring);
+        return;
+    }
+    std::unordered_map<IntPoint, size_t, point_hash> at;
+    Path stack;
     for (const IntPoint& p : ring) {
         const auto seen = at.find(p);
         if (seen == at.end()) {
@@ -82,14 +90,19 @@ struct span {
 // that share an end), nor fold back on each other: then the rings are the
 // area's own outlines and Clipper has nothing to do. The edges are swept by
 // their least x, each met only by those whose x-spans overlap its own.
-bool rings_are_simple(const Paths& rings, bool points_shared = false, std::vector<bool>* faulty = nullptr)
+bool rings_are_simple(const Paths& rings, bool points_shared = false, std::vector<bool>* faulty = nullptr,
+                      size_t stop_above = SIZE_MAX)
 {
-    // A fault ends the search, or with `faulty` marks the rings and goes on.
+    // A fault ends the search, or with `faulty` marks the rings and goes on
+    // till the rings marked hold more than `stop_above` points.
+    size_t marked = 0;
     const auto fault = [&](uint32_t r, uint32_t q) {
         if (faulty == nullptr) return true;
-        (*faulty)[r] = true;
-        (*faulty)[q] = true;
-        return false;
+        for (const uint32_t k : {r, q}) {
+            if (!(*faulty)[k]) marked += rings[k].size();
+            (*faulty)[k] = true;
+        }
+        return marked > stop_above;
     };
     if (faulty != nullptr) faulty->assign(rings.size(), false);
     bool simple = true;
@@ -734,33 +747,272 @@ Path bridged(const PolyNode& outer)
     return ring;
 }
 
-}   // namespace
-
-Paths hole_free_pieces(const Paths& rings)
+size_t points_of(const Paths& rings)
 {
-    // The ring of most area holds the others, when they are a region.
-    const auto outer_of = [](const Paths& r) {
-        size_t outer = 0;
-        for (size_t i = 1; i < r.size(); ++i) {
-            if (std::abs(ClipperLib::Area(r[i])) > std::abs(ClipperLib::Area(r[outer]))) outer = i;
-        }
-        return outer;
+    size_t n = 0;
+    for (const Path& r : rings) n += r.size();
+    return n;
+}
+
+// The rings cut by the line x = c (y = c when `by_y`), on which no point
+// of them lies, into rings on either side with the same area there by the
+// even-odd rule. Each ring is split where it crosses the line into chains,
+// each on one side; on the line the crossings, by y, pair into the
+// stretches that lie inside the area, and the rings of a side run along
+// its chains (either way) and the stretches between them, so that no two
+// of their edges run along each other on the line. The crossings are
+// rounded to whole units, the same for both sides. Rings wholly on one
+// side are moved there.
+void split_rings(Paths& rings, bool by_y, cInt c, Paths& low, Paths& high)
+{
+    const auto along = [by_y](const IntPoint& p) { return by_y ? p.Y : p.X; };
+    const auto across = [by_y](const IntPoint& p) { return by_y ? p.X : p.Y; };
+    struct crossing {
+        __int128 num;   // across = num / den
+        int64_t den;
+        IntPoint at;
+        uint32_t chain[2];   // on the low side, on the high
     };
-    Paths out;
+    struct chain {
+        uint32_t ring, first, end;   // points [first, end) of the ring, round
+        uint32_t from, to;           // crossings
+    };
+    std::vector<crossing> crossings;
+    std::vector<chain> chains[2];
+    std::vector<const Path*> cut;
+    for (Path& ring : rings) {
+        cInt least = std::numeric_limits<cInt>::max(), most = std::numeric_limits<cInt>::min();
+        for (const IntPoint& p : ring) {
+            least = std::min(least, along(p));
+            most = std::max(most, along(p));
+        }
+        if (most < c || least > c) {
+            (most < c ? low : high).push_back(std::move(ring));
+            continue;
+        }
+        const auto r = static_cast<uint32_t>(cut.size());
+        cut.push_back(&ring);
+        const auto n = static_cast<uint32_t>(ring.size());
+        const size_t before = crossings.size();
+        uint32_t first_end = 0;
+        for (uint32_t i = 0; i < n; ++i) {
+            const IntPoint& a = ring[i];
+            const IntPoint& b = ring[(i + 1) % n];
+            if ((along(a) < c) == (along(b) < c)) continue;
+            const int64_t den = along(b) - along(a);
+            __int128 num =
+                static_cast<__int128>(across(a)) * den + static_cast<__int128>(c - along(a)) * (across(b) - across(a));
+            const int64_t d = den < 0 ? -den : den;
+            if (den < 0) num = -num;
+            // Rounded to the nearest unit, halves upward.
+            const __int128 twice = 2 * num + d;
+            __int128 q = twice / (2 * d);
+            if (twice % (2 * d) != 0 && twice < 0) --q;
+            const auto y = static_cast<cInt>(q);
+            crossings.push_back({num, d, by_y ? IntPoint(y, c) : IntPoint(c, y), {0, 0}});
+            // The chain that leaves this crossing, on b's side.
+            const auto at = static_cast<uint32_t>(crossings.size() - 1);
+            const int side = along(b) < c ? 0 : 1;
+            if (at > before) {
+                chains[1 - side].back().to = at;
+                chains[1 - side].back().end = i + 1;
+            } else {
+                first_end = i + 1;
+            }
+            chains[side].push_back({r, (i + 1) % n, 0, at, 0});
+            crossings[at].chain[side] = static_cast<uint32_t>(chains[side].size() - 1);
+            crossings[at].chain[1 - side] = at > before ? static_cast<uint32_t>(chains[1 - side].size() - 1) : 0;
+        }
+        // The last chain runs round to the first crossing.
+        const int last_side = along(ring[(first_end) % n]) < c ? 1 : 0;
+        chains[last_side].back().to = static_cast<uint32_t>(before);
+        chains[last_side].back().end = first_end;
+        crossings[before].chain[last_side] = static_cast<uint32_t>(chains[last_side].size() - 1);
+    }
+    std::vector<uint32_t> order(crossings.size());
+    for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+        return crossings[a].num * crossings[b].den < crossings[b].num * crossings[a].den;
+    });
+    std::vector<uint32_t> partner(crossings.size());
+    for (size_t k = 0; k + 1 < order.size(); k += 2) {
+        partner[order[k]] = order[k + 1];
+        partner[order[k + 1]] = order[k];
+    }
+    for (int side = 0; side < 2; ++side) {
+        std::vector<bool> used(chains[side].size(), false);
+        for (uint32_t start = 0; start < chains[side].size(); ++start) {
+            if (used[start]) continue;
+            Path ring;
+            uint32_t ch = start, enter = chains[side][start].from;
+            while (!used[ch]) {
+                used[ch] = true;
+                const chain& h = chains[side][ch];
+                const Path& points = *cut[h.ring];
+                const auto n = static_cast<uint32_t>(points.size());
+                const uint32_t count = (h.end + n - h.first) % n;
+                ring.push_back(crossings[enter].at);
+                for (uint32_t k = 0; k < count; ++k) {
+                    ring.push_back(points[enter == h.from ? (h.first + k) % n : (h.end + n - 1 - k) % n]);
+                }
+                const uint32_t leave = enter == h.from ? h.to : h.from;
+                ring.push_back(crossings[leave].at);
+                enter = partner[leave];
+                ch = crossings[enter].chain[side];
+            }
+            Path clean;
+            for (const IntPoint& p : ring) {
+                if (clean.empty() || clean.back() != p) clean.push_back(p);
+            }
+            while (clean.size() > 1 && clean.back() == clean.front()) clean.pop_back();
+            if (clean.size() >= 3) (side == 0 ? low : high).push_back(std::move(clean));
+        }
+    }
+}
+
+// The ring of most area holds the others, when they are a region.
+size_t outer_of(const Paths& rings)
+{
+    size_t outer = 0;
+    for (size_t i = 1; i < rings.size(); ++i) {
+        if (std::abs(ClipperLib::Area(rings[i])) > std::abs(ClipperLib::Area(rings[outer]))) outer = i;
+    }
+    return outer;
+}
+
+// Rings that cross and touch nowhere as regions: each ring inside an even
+// number of others an outer one, the rings right inside it its holes, each
+// region cut as cut_region does. False (nothing added) where one will not
+// cut.
+bool cut_nested(const Paths& rings, Paths& out)
+{
+    const size_t n = rings.size();
+    std::vector<ClipperLib::IntRect> box(n);
+    std::vector<double> area(n);
+    std::vector<size_t> order(n);
+    for (size_t i = 0; i < n; ++i) {
+        box[i] = bounds(rings[i]);
+        area[i] = std::abs(ClipperLib::Area(rings[i]));
+        order[i] = i;
+    }
+    // Largest first: of the rings that hold a ring, the innermost is the
+    // smallest.
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return area[a] > area[b]; });
+    std::vector<size_t> parent(n, SIZE_MAX);
+    std::vector<bool> hole(n, false);
+    for (size_t k = 0; k < n; ++k) {
+        const size_t i = order[k];
+        for (size_t m = k; m-- > 0;) {
+            const size_t j = order[m];
+            const ClipperLib::IntRect& b = box[j];
+            if (b.left <= box[i].left && box[i].right <= b.right && b.top <= box[i].top && box[i].bottom <= b.bottom &&
+                ClipperLib::PointInPolygon(rings[i][0], rings[j]) == 1) {
+                parent[i] = j;
+                hole[i] = !hole[j];
+                break;
+            }
+        }
+    }
+    std::vector<Paths> regions(n);
+    for (size_t i = 0; i < n; ++i) {
+        if (!hole[i]) regions[i].push_back(rings[i]);
+    }
+    for (size_t i = 0; i < n; ++i) {
+        if (hole[i]) regions[parent[i]].push_back(rings[i]);
+    }
+    Paths made;
+    for (size_t i = 0; i < n; ++i) {
+        if (!hole[i] && !cut_region(regions[i], 0, made)) return false;
+    }
+    out.insert(out.end(), made.begin(), made.end());
+    return true;
+}
+
+// Rings of more points than this many tiles' go to Clipper in tiles.
+constexpr size_t TILED_ABOVE = 5;
+
+// With `tile_points` 0, never in tiles: the rings are a tile's.
+void add_hole_free_pieces(const Paths& rings, size_t tile_points, Paths& out);
+
+// The rings cut in two across the longer side of their box, through no
+// point of them; false when the box is too small for that (a tile of a
+// few units, where rounding a crossing to a unit would matter).
+bool split_in_two(Paths& rings, Paths& low, Paths& high)
+{
+    ClipperLib::IntRect box = bounds(rings[0]);
+    for (const Path& r : rings) {
+        const ClipperLib::IntRect b = bounds(r);
+        box = {std::min(box.left, b.left), std::min(box.top, b.top), std::max(box.right, b.right),
+               std::max(box.bottom, b.bottom)};
+    }
+    const bool by_y = box.bottom - box.top > box.right - box.left;
+    const cInt least = by_y ? box.top : box.left, most = by_y ? box.bottom : box.right;
+    // Near the middle: a point rarely lies on the line, when one does the
+    // next line is tried.
+    if (most - least < 64) return false;
+    for (cInt c = least + (most - least) / 2; c < most; ++c) {
+        const bool clear = std::none_of(rings.begin(), rings.end(), [&](const Path& r) {
+            return std::any_of(r.begin(), r.end(), [&](const IntPoint& p) { return (by_y ? p.Y : p.X) == c; });
+        });
+        if (clear) {
+            split_rings(rings, by_y, c, low, high);
+            return true;
+        }
+    }
+    return false;
+}
+
+// Clipper takes time quadratic in the points of a ring it builds: many
+// points go to it in tiles of at most `tile_points`, halves of halves,
+// whose pieces meet along the cuts.
+void add_tiles(Paths rings, size_t tile_points, Paths& out)
+{
+    Paths halves[2];
+    if (points_of(rings) <= tile_points || !split_in_two(rings, halves[0], halves[1])) {
+        add_hole_free_pieces(rings, 0, out);
+        return;
+    }
+    rings.clear();
+    for (Paths& half : halves) {
+        if (!half.empty()) add_tiles(std::move(half), tile_points, out);
+    }
+}
+
+void add_hole_free_pieces(const Paths& rings, size_t tile_points, Paths& out)
+{
+    const size_t most = tile_points == 0 ? SIZE_MAX : TILED_ABOVE * tile_points;
     std::vector<bool> faulty;
-    if (rings_are_simple(rings, false, &faulty)) {
-        if (cut_region(rings, outer_of(rings), out)) return out;
-        out.clear();
+    // Crossing rings of more than `most` points go to tiles whatever
+    // else crosses: the search for them may end there.
+    if (rings_are_simple(rings, false, &faulty, most)) {
+        if (cut_region(rings, outer_of(rings), out)) return;
+        // Most tiles hold no crossing (a tracer's rings cross rarely), but
+        // parts of several regions.
+        if (tile_points == 0 && cut_nested(rings, out)) return;
     } else if (std::count(faulty.begin(), faulty.end(), true) * 4 < static_cast<std::ptrdiff_t>(rings.size())) {
         // A few rings cross (a tracer's curves may, where they pass within
         // a fraction of a dot): Clipper cleans those alone, and the others,
         // holes that cross nothing, go with them.
         Paths crossing, clear;
         for (size_t i = 0; i < rings.size(); ++i) (faulty[i] ? crossing : clear).push_back(rings[i]);
-        add_pieces(crossing, false, out, &clear);
-        return out;
+        if (points_of(crossing) <= most) {
+            add_pieces(crossing, false, out, &clear);
+            return;
+        }
+    }
+    if (points_of(rings) > most) {
+        add_tiles(rings, tile_points, out);
+        return;
     }
     add_pieces(rings, false, out);
+}
+
+}   // namespace
+
+Paths hole_free_pieces(const Paths& rings, size_t tile_points)
+{
+    Paths out;
+    if (!rings.empty()) add_hole_free_pieces(rings, tile_points, out);
     return out;
 }
 

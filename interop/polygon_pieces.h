@@ -6,6 +6,8 @@
 
 #include <polyclipping/clipper.hpp>
 
+#include <cstddef>
+
 // The area as hole-free pieces that together cover exactly it and meet only
 // along edges: it is cut along lines x = c through its holes, a few lines
 // each through the middle of as many holes as it can. Rings that cross
@@ -13,8 +15,11 @@
 // they are; crossing rings are made clean by Clipper first, and where even
 // its rings touch so that no cut will do, that part is one ring with its
 // holes bridged (see bridged_polygons). Holes narrower than 2 units are
-// filled.
-ClipperLib::Paths hole_free_pieces(const ClipperLib::Paths& rings);
+// filled. Crossing rings of more than 20 x `tile_points` points are cut
+// into tiles of at most `tile_points` first, each made clean on its own
+// (Clipper takes time quadratic in them): pieces of neighbouring tiles
+// meet along the tiles' sides.
+ClipperLib::Paths hole_free_pieces(const ClipperLib::Paths& rings, size_t tile_points = 1000);
 
 // The area as its outer rings and, as rings of their own, its holes: what
 // KiCad makes of a courtyard (a ring inside another is a hole in it), where

@@ -186,13 +186,19 @@ TEST(KicadPeer, SmoothFootprintsAgreeWithPotraceAndPassDrc)
         const char* pitch_nm;
         const char* layer;
         const char* shown;
-    } placements[] = {{nullptr, "150000", nullptr, "F.Silkscreen"},
-                      {"0.1", "100000", "F.CrtYd", "F.Courtyard"},
-                      {"0.254", "254000", "F.Mask", "F.Mask"},
-                      {"0.5", "500000", "B.CrtYd", "B.Courtyard"}};
+        bool bridges;
+    } placements[] = {{nullptr, "150000", nullptr, "F.Silkscreen", false},
+                      {"0.1", "100000", "F.CrtYd", "F.Courtyard", false},
+                      {"0.5", "500000", "B.CrtYd", "B.Courtyard", false},
+                      {"0.254", "254000", "F.Cu", "F.Cu", true},
+                      {"0.254", "254000", "F.Mask", "F.Mask", false}};
+    // A random picture large enough that its crossing rings are cleaned
+    // in tiles.
+    std::vector<sample> list = samples();
+    list.push_back(random_sample("R300", 300, 300, 0.5, 300));
     std::string manifest, expected;
     size_t n = 0;
-    for (const sample& s : samples()) {
+    for (const sample& s : list) {
         const auto& at = placements[n % std::size(placements)];
         const smooth_controls& c = CONTROLS[n % std::size(CONTROLS)];
         ++n;
@@ -205,12 +211,13 @@ TEST(KicadPeer, SmoothFootprintsAgreeWithPotraceAndPassDrc)
         args.insert(args.end(), c.ours.begin(), c.ours.end());
         if (at.pitch_mm != nullptr) args.insert(args.end(), {"-pitch", at.pitch_mm});
         if (at.layer != nullptr) args.insert(args.end(), {"-layer", at.layer});
+        if (at.bridges) args.push_back("-bridges");
         args.push_back(vek);
         const run_result r = dir.run("vektokicad", args);
         ASSERT_EQ(r.exit_code, 0) << s.name << r.err;
         dir.write("lib.pretty/" + s.name + ".kicad_mod", r.out);
-        manifest +=
-            s.name + " " + dir.file(vek) + " " + at.pitch_nm + " " + at.shown + " " + dir.file(s.name + ".svg") + "\n";
+        manifest += s.name + " " + dir.file(vek) + " " + at.pitch_nm + " " + at.shown + " " +
+                    dir.file(s.name + ".svg") + (at.bridges ? " bridges" : "") + "\n";
         expected += "ok " + s.name + "\n";
     }
     dir.write("manifest", manifest);

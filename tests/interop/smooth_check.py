@@ -9,8 +9,10 @@ as in the picture, mirrored left to right on the back layers (B.*).
 usage: smooth_check.py LIBRARY.pretty MANIFEST SCRATCH_DIR
 
 Each line of MANIFEST names one footprint of the library:
-    NAME VEKFILE PITCH_NM LAYER POTRACE_SVG
-LAYER as KiCad shows it. Prints "ok NAME" or what is wrong for each, and
+    NAME VEKFILE PITCH_NM LAYER POTRACE_SVG [bridges]
+LAYER as KiCad shows it; with "bridges" the polygons are one for each part,
+its holes joined by bridges of no width (which KiCad takes for edges that
+cross). Prints "ok NAME" or what is wrong for each, and
 exits 1 when any is wrong.
 """
 import os
@@ -106,7 +108,7 @@ def board_passes_drc(fp, scratch, name):
     return violations
 
 
-def check(library, name, vek, pitch, layer, svg, scratch):
+def check(library, name, vek, pitch, layer, svg, scratch, bridges):
     fp = pcbnew.FootprintLoad(library, name)
     if fp is None:
         return "KiCad loads no footprint"
@@ -125,7 +127,7 @@ def check(library, name, vek, pitch, layer, svg, scratch):
         shape = item.GetPolyShape()
         if shape.OutlineCount() != 1 or shape.HoleCount(0) != 0:
             return "a polygon of %d outlines" % shape.OutlineCount()
-        if shape.IsSelfIntersecting():
+        if not bridges and shape.IsSelfIntersecting():
             return "a polygon whose edges cross"
         shapes.append((item.GetBoundingBox(), shape))
         area += shape.Area()
@@ -176,8 +178,8 @@ def main():
     failed = False
     with open(manifest) as f:
         for line in f:
-            name, vek, pitch, layer, svg = line.split()
-            problem = check(library, name, vek, int(pitch), layer, svg, scratch)
+            name, vek, pitch, layer, svg, *form = line.split()
+            problem = check(library, name, vek, int(pitch), layer, svg, scratch, form == ["bridges"])
             print("ok " + name if problem is None else name + ": " + problem)
             failed = failed or problem is not None
     return 1 if failed else 0

@@ -352,6 +352,82 @@ TEST(PolygonPieces, HoleFreePiecesCoverExactlyTheArea)
     EXPECT_LT(hole_free_pieces(areas()[12]).size(), 40u);
 }
 
+// Whether two edges of the pieces cross at a point inside both: pieces of
+// neighbouring tiles may run along each other, but never across.
+bool pieces_cross(const Paths& pieces)
+{
+    struct edge {
+        IntPoint a, b;
+    };
+    std::vector<edge> edges;
+    for (const Path& r : pieces) {
+        for (size_t i = 0; i < r.size(); ++i) edges.push_back({r[i], r[(i + 1) % r.size()]});
+    }
+    const auto side = [](const IntPoint& p, const IntPoint& q, const IntPoint& r) {
+        const double v = static_cast<double>(q.X - p.X) * static_cast<double>(r.Y - p.Y) -
+                         static_cast<double>(q.Y - p.Y) * static_cast<double>(r.X - p.X);
+        return v > 0 ? 1 : v < 0 ? -1 : 0;
+    };
+    for (size_t i = 0; i < edges.size(); ++i) {
+        for (size_t j = i + 1; j < edges.size(); ++j) {
+            const edge& e = edges[i];
+            const edge& f = edges[j];
+            if (side(e.a, e.b, f.a) * side(e.a, e.b, f.b) < 0 && side(f.a, f.b, e.a) * side(f.a, f.b, e.b) < 0)
+                return true;
+        }
+    }
+    return false;
+}
+
+// The area of rings by the even-odd rule, and of the union of pieces.
+double clipper_area(const Paths& rings, ClipperLib::PolyFillType fill)
+{
+    ClipperLib::Clipper clipper;
+    clipper.AddPaths(rings, ClipperLib::ptSubject, true);
+    Paths out;
+    clipper.Execute(ClipperLib::ctUnion, out, fill, fill);
+    double a = 0;
+    for (const Path& r : out) a += ClipperLib::Area(r);
+    return a;
+}
+
+TEST(PolygonPieces, PiecesInTilesCoverExactlyTheArea)
+{
+    // Besides the areas above, a frame with many small blobs crossing
+    // each other and its edge, as a tracer's rings of a random picture.
+    std::vector<Paths> list = areas();
+    list.pop_back();   // tiny holes: filled, not cut
+    std::mt19937 gen(17);
+    std::uniform_real_distribution<double> unit(0, 1);
+    Paths frame{scaled(square(0, 0, 3000), 1000)};
+    for (int k = 0; k < 80; ++k) {
+        const double cx = 3000 * unit(gen), cy = 3000 * unit(gen), radius = 60 + 200 * unit(gen);
+        Path r;
+        for (int i = 0; i < 9; ++i) {
+            const double angle = 2 * M_PI * i / 9, reach = radius * (0.5 + 0.5 * unit(gen));
+            r.push_back({std::llround(1000 * (cx + reach * std::cos(angle))),
+                         std::llround(1000 * (cy + reach * std::sin(angle)))});
+        }
+        frame.push_back(r);
+    }
+    list.push_back(frame);
+    for (size_t n = 0; n < list.size(); ++n) {
+        const Paths& area = list[n];
+        // Tiles of 8 points: any area of more than 160 crossing points is
+        // cut into many.
+        const Paths pieces = hole_free_pieces(area, 8);
+        expect_covers(area, pieces, "area " + std::to_string(n));
+        EXPECT_FALSE(pieces_cross(pieces)) << "area " << n;
+        // Crossings rounded to whole units move the area by little.
+        double sum = 0;
+        for (const Path& p : pieces) sum += std::abs(ClipperLib::Area(p));
+        const double even_odd = clipper_area(area, ClipperLib::pftEvenOdd);
+        EXPECT_NEAR(sum, even_odd, 1e-6 * even_odd) << "area " << n;
+        EXPECT_NEAR(clipper_area(pieces, ClipperLib::pftNonZero), even_odd, 1e-6 * even_odd) << "area " << n;
+    }
+    EXPECT_GT(hole_free_pieces(list.back(), 8).size(), hole_free_pieces(list.back()).size());   // it was tiled
+}
+
 TEST(PolygonPieces, BridgedPolygonsAreOneRingForEachPart)
 {
     int n = 0;
