@@ -58,6 +58,11 @@ static constexpr size_t PATH_BYTES = 1000000;
 // ten million bytes, which long paths alone would soon reach.
 static constexpr size_t PATH_GAP = 8192;
 
+// The smooth drawing's output block. libpotrace's curves stay while they
+// are written and are most of the run's memory; a small block on top of
+// them keeps its peak at the tracing, and writes as fast as a large one.
+static constexpr size_t SMOOTH_BLOCK = size_t{64} << 10;
+
 // The bytes of a region's sub-paths, one line end between two, counted up
 // to no more than PATH_BYTES + 1: "M12 7" is as long as "H12" and "V7".
 static size_t region_bytes(const moves& m, const traced_picture& traced, size_t outline)
@@ -220,7 +225,7 @@ static int vektosvg(int argc, char** argv)
             pic.raster = {};
             traced = trace_smooth(words, choice.settings);
         }
-        text_output out(stdout);
+        text_output out(stdout, SMOOTH_BLOCK);
         write_start(out, pic, drawn_pitch);
         any = write_smooth(out, traced);
         out.text("</g>\n</svg>\n");
