@@ -19,8 +19,8 @@ for shape in "9999 9999 curve" "2000 2000 random"; do
     bench_ratio "vektokicad -footprint -smooth $label" 1.5 "$svg" -- \
         "'$BIN/vektokicad' -footprint -smooth '$vek' > smooth.kicad_mod"
 
-    theirs=$(peak_rss_kb "$potrace")
-    ours=$(peak_rss_kb "'$BIN/vektosvg' -smooth '$vek' > /dev/null")
+    theirs=$(least_peak_rss_kb "$potrace")
+    ours=$(least_peak_rss_kb "'$BIN/vektosvg' -smooth '$vek' > /dev/null")
     verdict=$([ "$ours" != n/a ] && [ "$theirs" != n/a ] && [ "$ours" -le "$theirs" ] && echo ok || echo OVER)
     [ "$verdict" = ok ] || BENCH_FAILED=1
     printf '%-44s %8s KiB  potrace %8s KiB  %s\n' "vektosvg -smooth $label peak memory" "$ours" "$theirs" "$verdict"

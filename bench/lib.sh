@@ -6,6 +6,9 @@
 #   bench_ratio LABEL LIMIT 'REFERENCE' -- 'COMMAND'
 #                                    prints both medians and their ratio
 #   peak_rss_kb 'COMMAND'            peak resident memory of one run, in KiB
+#   least_peak_rss_kb 'COMMAND'      the smallest peak of $RUNS runs: the
+#                                    kernel's count of one run varies by
+#                                    100 KiB or so, too much for a comparison
 #   bench_old_new LABEL 'COMMAND'    with OLD_BUILD set (another build tree):
 #                                    the command with that tree's programs and
 #                                    with these, runs interleaved, the fastest
@@ -76,6 +79,17 @@ peak_rss_kb()
     else
         echo "n/a"
     fi
+}
+
+least_peak_rss_kb()
+{
+    local i kb least=
+    for ((i = 0; i < RUNS; i++)); do
+        kb=$(peak_rss_kb "$1")
+        [ "$kb" != n/a ] || { echo n/a; return; }
+        [ -n "$least" ] && [ "$kb" -ge "$least" ] || least=$kb
+    done
+    echo "$least"
 }
 
 bench_old_new()

@@ -48,11 +48,14 @@ private:
     std::vector<char> slots_;   // each slot's last byte holds its length
 };
 
-// The drawing converters' output: the frame's block of 1 MiB over a
-// stream, and a failed write ends the run with the converters' message.
+// The drawing converters' output: the frame's block (1 MiB unless told)
+// over a stream, and a failed write ends the run with the converters'
+// message.
 class text_output {
 public:
-    explicit text_output(FILE* out) : block_(out, BLOCK) {}
+    static constexpr size_t BLOCK = size_t{1} << 20;
+
+    explicit text_output(FILE* out, size_t block_bytes = BLOCK) : block_(out, block_bytes) {}
 
     void text(std::string_view s)
     {
@@ -90,7 +93,6 @@ public:
     uint64_t size() const { return given_; }
 
 private:
-    static constexpr size_t BLOCK = size_t{1} << 20;
     // The whole slot is copied (a copy of fixed size), its text's length
     // added.
     size_t copy_slot(char* to, const char* slot)

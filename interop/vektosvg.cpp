@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "interop.h"
 #include "outline_options.h"
@@ -57,6 +58,11 @@ static constexpr size_t PATH_BYTES = 1000000;
 // a run of text reaches the end of its buffer, and gives up once it holds
 // ten million bytes, which long paths alone would soon reach.
 static constexpr size_t PATH_GAP = 8192;
+
+// The smooth drawing's output block. libpotrace's curves stay while they
+// are written and are most of the run's memory; a small block on top of
+// them keeps its peak at the tracing, and writes as fast as a large one.
+static constexpr size_t SMOOTH_BLOCK = size_t{64} << 10;
 
 // The bytes of a region's sub-paths, one line end between two, counted up
 // to no more than PATH_BYTES + 1: "M12 7" is as long as "H12" and "V7".
@@ -215,12 +221,12 @@ static int vektosvg(int argc, char** argv)
         {
             // The rows in libpotrace's form alone while it traces, and the
             // output's buffer only after.
-            const word_picture words = words_of_rows(pic.rows(), pic.row_bytes, pic.width, pic.height);
+            word_picture words = words_of_rows(pic.rows(), pic.row_bytes, pic.width, pic.height);
             pic.mapped.reset();
             pic.raster = {};
-            traced = trace_smooth(words, choice.settings);
+            traced = trace_smooth(std::move(words), choice.settings);
         }
-        text_output out(stdout);
+        text_output out(stdout, SMOOTH_BLOCK);
         write_start(out, pic, drawn_pitch);
         any = write_smooth(out, traced);
         out.text("</g>\n</svg>\n");
