@@ -25,25 +25,7 @@ static const potrace_word* potrace_words(const word_picture& pic, std::vector<po
     }
 }
 
-// libpotrace reads the picture only while it finds the paths, the first
-// tenth of its progress; past that it works on the paths alone, and its
-// curves take most of the run's memory. The words are let go there.
-static constexpr double PATHS_FOUND = 0.1;
-
-struct traced_words {
-    word_picture& pic;
-    std::vector<potrace_word>& copy;
-};
-
-static void let_go_of_words(double progress, void* data)
-{
-    if (progress <= PATHS_FOUND) return;
-    traced_words& words = *static_cast<traced_words*>(data);
-    std::vector<uint64_t>().swap(words.pic.words);
-    std::vector<potrace_word>().swap(words.copy);
-}
-
-smooth_picture trace_smooth(word_picture pic, const smooth_settings& settings)
+smooth_picture trace_smooth(const word_picture& pic, const smooth_settings& settings)
 {
     const std::unique_ptr<potrace_param_t, void (*)(potrace_param_t*)> param(potrace_param_default(),
                                                                              potrace_param_free);
@@ -61,10 +43,6 @@ smooth_picture trace_smooth(word_picture pic, const smooth_settings& settings)
     bitmap.dy = -static_cast<int>(stride);
     bitmap.map = const_cast<potrace_word*>(potrace_words(pic, copy)) +
                  (pic.height > 0 ? static_cast<size_t>(pic.height - 1) * stride : 0);
-    traced_words words{pic, copy};
-    param->progress.callback = let_go_of_words;
-    param->progress.data = &words;
-    param->progress.epsilon = 0.01;   // a call for each hundredth, not each path
     smooth_picture traced;
     traced.height = pic.height;
     traced.state.reset(potrace_trace(param.get(), &bitmap));

@@ -30,10 +30,8 @@ struct smooth_picture {
     int height = 0;
 };
 
-// Traces the picture, which is let go of as soon as libpotrace has found
-// its paths (the curves need several times its memory); running out of
-// memory is std::bad_alloc.
-smooth_picture trace_smooth(word_picture pic, const smooth_settings& settings);
+// Traces the picture; running out of memory is std::bad_alloc.
+smooth_picture trace_smooth(const word_picture& pic, const smooth_settings& settings);
 
 struct curve_point {
     double x, y;

@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "interop.h"
@@ -495,10 +494,10 @@ static int vektokicad(int argc, char** argv)
         smooth_picture curves;
         {
             // The rows in libpotrace's form alone while it traces.
-            word_picture words = words_of_rows(pic.rows(), pic.row_bytes, pic.width, pic.height);
+            const word_picture words = words_of_rows(pic.rows(), pic.row_bytes, pic.width, pic.height);
             pic.mapped.reset();
             pic.raster = {};
-            curves = trace_smooth(std::move(words), choice.settings);
+            curves = trace_smooth(words, choice.settings);
         }
         if (!footprint) {
             smooth.filled = smooth_polygons(curves, pic, pitch, true, hole_form::bridges);

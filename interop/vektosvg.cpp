@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
-#include <utility>
 
 #include "interop.h"
 #include "outline_options.h"
@@ -221,10 +220,10 @@ static int vektosvg(int argc, char** argv)
         {
             // The rows in libpotrace's form alone while it traces, and the
             // output's buffer only after.
-            word_picture words = words_of_rows(pic.rows(), pic.row_bytes, pic.width, pic.height);
+            const word_picture words = words_of_rows(pic.rows(), pic.row_bytes, pic.width, pic.height);
             pic.mapped.reset();
             pic.raster = {};
-            traced = trace_smooth(std::move(words), choice.settings);
+            traced = trace_smooth(words, choice.settings);
         }
         text_output out(stdout, SMOOTH_BLOCK);
         write_start(out, pic, drawn_pitch);
