@@ -90,19 +90,14 @@ struct span {
 // that share an end), nor fold back on each other: then the rings are the
 // area's own outlines and Clipper has nothing to do. The edges are swept by
 // their least x, each met only by those whose x-spans overlap its own.
-bool rings_are_simple(const Paths& rings, bool points_shared = false, std::vector<bool>* faulty = nullptr,
-                      size_t stop_above = SIZE_MAX)
+bool rings_are_simple(const Paths& rings, bool points_shared = false, std::vector<bool>* faulty = nullptr)
 {
-    // A fault ends the search, or with `faulty` marks the rings and goes on
-    // till the rings marked hold more than `stop_above` points.
-    size_t marked = 0;
+    // A fault ends the search, or with `faulty` marks the rings and goes on.
     const auto fault = [&](uint32_t r, uint32_t q) {
         if (faulty == nullptr) return true;
-        for (const uint32_t k : {r, q}) {
-            if (!(*faulty)[k]) marked += rings[k].size();
-            (*faulty)[k] = true;
-        }
-        return marked > stop_above;
+        (*faulty)[r] = true;
+        (*faulty)[q] = true;
+        return false;
     };
     if (faulty != nullptr) faulty->assign(rings.size(), false);
     bool simple = true;
@@ -931,8 +926,8 @@ bool cut_nested(const Paths& rings, Paths& out)
 // Rings of more points than this many tiles' go to Clipper in tiles.
 constexpr size_t TILED_ABOVE = 5;
 
-// With `tile_points` 0, never in tiles: the rings are a tile's.
-void add_hole_free_pieces(const Paths& rings, size_t tile_points, Paths& out);
+// A tile's rings as pieces; whether any of them cross or touch.
+bool add_tile_pieces(const Paths& rings, Paths& out);
 
 // The rings cut in two across the longer side of their box, through no
 // point of them; false when the box is too small for that (a tile of a
@@ -965,46 +960,65 @@ bool split_in_two(Paths& rings, Paths& low, Paths& high)
 // Clipper takes time quadratic in the points of a ring it builds: many
 // points go to it in tiles of at most `tile_points`, halves of halves,
 // whose pieces meet along the cuts.
-void add_tiles(Paths rings, size_t tile_points, Paths& out)
+void add_tiles(Paths rings, size_t tile_points, Paths& out, bool& crossed)
 {
     Paths halves[2];
     if (points_of(rings) <= tile_points || !split_in_two(rings, halves[0], halves[1])) {
-        add_hole_free_pieces(rings, 0, out);
+        if (add_tile_pieces(rings, out)) crossed = true;
         return;
     }
     rings.clear();
     for (Paths& half : halves) {
-        if (!half.empty()) add_tiles(std::move(half), tile_points, out);
+        if (!half.empty()) add_tiles(std::move(half), tile_points, out, crossed);
     }
+}
+
+// A few rings cross (a tracer's curves may, where they pass within a
+// fraction of a dot): Clipper cleans those alone, and the others, holes
+// that cross nothing, go with them.
+void add_crossing_pieces(const Paths& rings, const std::vector<bool>& faulty, Paths& out)
+{
+    if (std::count(faulty.begin(), faulty.end(), true) * 4 >= static_cast<std::ptrdiff_t>(rings.size())) {
+        add_pieces(rings, false, out);
+        return;
+    }
+    Paths crossing, clear;
+    for (size_t i = 0; i < rings.size(); ++i) (faulty[i] ? crossing : clear).push_back(rings[i]);
+    add_pieces(crossing, false, out, &clear);
+}
+
+bool add_tile_pieces(const Paths& rings, Paths& out)
+{
+    std::vector<bool> faulty;
+    if (rings_are_simple(rings, false, &faulty)) {
+        // Most tiles hold no crossing, but parts of several regions.
+        if (!cut_nested(rings, out)) add_pieces(rings, false, out);
+        return false;
+    }
+    add_crossing_pieces(rings, faulty, out);
+    return true;
 }
 
 void add_hole_free_pieces(const Paths& rings, size_t tile_points, Paths& out)
 {
-    const size_t most = tile_points == 0 ? SIZE_MAX : TILED_ABOVE * tile_points;
-    std::vector<bool> faulty;
-    // Crossing rings of more than `most` points go to tiles whatever
-    // else crosses: the search for them may end there.
-    if (rings_are_simple(rings, false, &faulty, most)) {
-        if (cut_region(rings, outer_of(rings), out)) return;
-        // Most tiles hold no crossing (a tracer's rings cross rarely), but
-        // parts of several regions.
-        if (tile_points == 0 && cut_nested(rings, out)) return;
-    } else if (std::count(faulty.begin(), faulty.end(), true) * 4 < static_cast<std::ptrdiff_t>(rings.size())) {
-        // A few rings cross (a tracer's curves may, where they pass within
-        // a fraction of a dot): Clipper cleans those alone, and the others,
-        // holes that cross nothing, go with them.
-        Paths crossing, clear;
-        for (size_t i = 0; i < rings.size(); ++i) (faulty[i] ? crossing : clear).push_back(rings[i]);
-        if (points_of(crossing) <= most) {
-            add_pieces(crossing, false, out, &clear);
-            return;
-        }
-    }
-    if (points_of(rings) > most) {
-        add_tiles(rings, tile_points, out);
+    if (tile_points != 0 && points_of(rings) > TILED_ABOVE * tile_points) {
+        // Such rings mostly cross somewhere: each tile is searched for that
+        // on its own, faster than the whole. Where none does, they are cut
+        // whole, into fewer pieces, if they truly cross nowhere.
+        Paths tiles;
+        bool crossed = false;
+        add_tiles(rings, tile_points, tiles, crossed);
+        if (crossed || !rings_are_simple(rings) || !cut_region(rings, outer_of(rings), out))
+            out.insert(out.end(), tiles.begin(), tiles.end());
         return;
     }
-    add_pieces(rings, false, out);
+    std::vector<bool> faulty;
+    if (rings_are_simple(rings, false, &faulty)) {
+        if (cut_region(rings, outer_of(rings), out)) return;
+        add_pieces(rings, false, out);
+        return;
+    }
+    add_crossing_pieces(rings, faulty, out);
 }
 
 }   // namespace
