@@ -103,7 +103,7 @@ bool rings_are_simple(const Paths& rings, bool points_shared = false, std::vecto
     bool simple = true;
     struct edge {
         IntPoint a, b;
-        cInt low, high;
+        cInt low, high, top, bottom;   // its box
         uint32_t ring, index, size;
     };
     std::vector<edge> edges;
@@ -122,7 +122,8 @@ bool rings_are_simple(const Paths& rings, bool points_shared = false, std::vecto
                 if (fault(r, r)) return false;
                 continue;
             }
-            edges.push_back({a, b, std::min(a.X, b.X), std::max(a.X, b.X), r, i, static_cast<uint32_t>(ring.size())});
+            edges.push_back({a, b, std::min(a.X, b.X), std::max(a.X, b.X), std::min(a.Y, b.Y), std::max(a.Y, b.Y), r,
+                             i, static_cast<uint32_t>(ring.size())});
         }
     }
     const auto cross = [](const IntPoint& o, const IntPoint& p, const IntPoint& q) {
@@ -167,25 +168,26 @@ bool rings_are_simple(const Paths& rings, bool points_shared = false, std::vecto
     // The edges by the cells of a grid of about one cell an edge, each
     // tested against those that share a cell with it; the few that cover
     // many cells against all whose boxes they overlap.
-    cInt left = edges[0].low, right = edges[0].high, top = edges[0].a.Y, bottom = edges[0].a.Y;
+    cInt left = edges[0].low, right = edges[0].high, top = edges[0].top, bottom = edges[0].bottom;
     for (const edge& e : edges) {
         left = std::min(left, e.low);
         right = std::max(right, e.high);
-        top = std::min({top, e.a.Y, e.b.Y});
-        bottom = std::max({bottom, e.a.Y, e.b.Y});
+        top = std::min(top, e.top);
+        bottom = std::max(bottom, e.bottom);
     }
     const double side =
         std::max(1.0, std::sqrt(static_cast<double>(right - left + 1) * static_cast<double>(bottom - top + 1) /
                                 static_cast<double>(edges.size())));
-    const cInt cell = static_cast<cInt>(std::ceil(side));
-    const cInt columns = (right - left) / cell + 1, rows = (bottom - top) / cell + 1;
+    // A cell's side a power of two near that: a shift, not a division.
+    const int shift = static_cast<int>(std::lround(std::log2(side)));
+    const cInt columns = ((right - left) >> shift) + 1, rows = ((bottom - top) >> shift) + 1;
     std::vector<uint32_t> start(static_cast<size_t>(columns * rows) + 1, 0), in_cell;
     std::vector<uint32_t> long_edges;
     const auto cells_of = [&](const edge& e, cInt& x0, cInt& x1, cInt& y0, cInt& y1) {
-        x0 = (e.low - left) / cell;
-        x1 = (e.high - left) / cell;
-        y0 = (std::min(e.a.Y, e.b.Y) - top) / cell;
-        y1 = (std::max(e.a.Y, e.b.Y) - top) / cell;
+        x0 = (e.low - left) >> shift;
+        x1 = (e.high - left) >> shift;
+        y0 = (e.top - top) >> shift;
+        y1 = (e.bottom - top) >> shift;
         return (x1 - x0 + 1) * (y1 - y0 + 1) <= 16;
     };
     for (int pass = 0; pass < 2; ++pass) {
@@ -214,11 +216,22 @@ bool rings_are_simple(const Paths& rings, bool points_shared = false, std::vecto
             start[0] = 0;
         }
     }
+    // A pair whose boxes meet is tested in the first cell they share
+    // alone.
+    const auto apart = [](const edge& e, const edge& f) {
+        return e.high < f.low || f.high < e.low || e.bottom < f.top || f.bottom < e.top;
+    };
     for (size_t c = 0; c + 1 < start.size(); ++c) {
+        if (start[c + 1] - start[c] < 2) continue;
+        const auto column = static_cast<cInt>(c) % columns, row = static_cast<cInt>(c) / columns;
         for (uint32_t i = start[c]; i < start[c + 1]; ++i) {
+            const edge& e = edges[in_cell[i]];
             for (uint32_t j = i + 1; j < start[c + 1]; ++j) {
-                const edge& e = edges[in_cell[i]];
                 const edge& f = edges[in_cell[j]];
+                if (apart(e, f) || (std::max(e.low, f.low) - left) >> shift != column ||
+                    (std::max(e.top, f.top) - top) >> shift != row) {
+                    continue;
+                }
                 if (meet(e, f)) {
                     simple = false;
                     if (fault(e.ring, f.ring)) return false;
@@ -228,13 +241,9 @@ bool rings_are_simple(const Paths& rings, bool points_shared = false, std::vecto
     }
     for (uint32_t i : long_edges) {
         const edge& e = edges[i];
-        const cInt e_top = std::min(e.a.Y, e.b.Y), e_bottom = std::max(e.a.Y, e.b.Y);
         for (uint32_t j = 0; j < edges.size(); ++j) {
             const edge& f = edges[j];
-            if (j == i || f.high < e.low || f.low > e.high || std::max(f.a.Y, f.b.Y) < e_top ||
-                std::min(f.a.Y, f.b.Y) > e_bottom) {
-                continue;
-            }
+            if (j == i || apart(e, f)) continue;
             cInt x0, x1, y0, y1;
             if (j < i && !cells_of(f, x0, x1, y0, y1)) continue;   // that pair was met from f
             if (meet(e, f)) {
