@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <unordered_map>
@@ -51,7 +52,7 @@ struct point_hash {
 // A ring that passes a point more than once, split there into the loops
 // between the passes, each of which passes every point once; loops without
 // area are left out.
-void split_at_repeats(const Path& ring, Paths& out)
+void split_at_repeats(Path ring, Paths& out)
 {
     const auto add = [&](Path loop) {
         if (loop.size() >= 3 && ClipperLib::Area(loop) != 0) out.push_back(std::move(loop));
@@ -61,7 +62,7 @@ void split_at_repeats(const Path& ring, Paths& out)
     std::sort(sorted.begin(), sorted.end(),
               [](const IntPoint& a, const IntPoint& b) { return a.X != b.X ? a.X < b.X : a.Y < b.Y; });
     if (std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end()) {
-        add(ring);
+        add(std::move(ring));
         return;
     }
     std::unordered_map<IntPoint, size_t, point_hash> at;
@@ -326,16 +327,18 @@ bool cut_region(Paths rings, size_t outer, Paths& out)
     std::vector<cInt> lines = cut_lines(holes);
     if (lines.empty()) {
         // No holes, or only ones narrower than 2 units, which are filled.
-        out.push_back(rings[outer]);
+        out.push_back(std::move(rings[outer]));
         return true;
     }
     // No point of a ring on a line.
-    std::unordered_set<cInt> xs;
+    std::vector<cInt> xs;
     for (const Path& r : rings) {
-        for (const IntPoint& p : r) xs.insert(p.X);
+        for (const IntPoint& p : r) xs.push_back(p.X);
     }
+    std::sort(xs.begin(), xs.end());
     for (cInt& c : lines) {
-        while (xs.count(c) != 0) ++c;
+        for (auto x = std::lower_bound(xs.begin(), xs.end(), c); x != xs.end() && *x == c; x = std::lower_bound(x, xs.end(), c))
+            ++c;
     }
     std::sort(lines.begin(), lines.end());
     lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
@@ -355,10 +358,11 @@ bool cut_region(Paths rings, size_t outer, Paths& out)
     std::vector<crossing> crossings;
     std::vector<chain> chains;
     std::vector<IntPoint> points;
+    std::vector<IntPoint> before_first;   // points before a ring's first crossing
     for (size_t r = 0; r < rings.size(); ++r) {
         const Path& ring = rings[r];
         const uint32_t ring_first_crossing = static_cast<uint32_t>(crossings.size());
-        std::vector<IntPoint> before_first;   // points before the ring's first crossing
+        before_first.clear();
         bool crossed = false;
         for (size_t i = 0; i < ring.size(); ++i) {
             const IntPoint& a = ring[i];
@@ -452,13 +456,13 @@ bool cut_region(Paths rings, size_t outer, Paths& out)
         // Where rings touched at a point a piece may pass it twice: its
         // loops are pieces touching there, none of them a hole.
         Paths loops;
-        split_at_repeats(clean, loops);
+        split_at_repeats(std::move(clean), loops);
         for (Path& loop : loops) {
             if (ClipperLib::Area(loop) < 0) return false;
             pieces.push_back(std::move(loop));
         }
     }
-    out.insert(out.end(), pieces.begin(), pieces.end());
+    out.insert(out.end(), std::make_move_iterator(pieces.begin()), std::make_move_iterator(pieces.end()));
     return true;
 }
 
@@ -926,9 +930,9 @@ bool cut_nested(const Paths& rings, Paths& out)
     }
     Paths made;
     for (size_t i = 0; i < n; ++i) {
-        if (!hole[i] && !cut_region(regions[i], 0, made)) return false;
+        if (!hole[i] && !cut_region(std::move(regions[i]), 0, made)) return false;
     }
-    out.insert(out.end(), made.begin(), made.end());
+    out.insert(out.end(), std::make_move_iterator(made.begin()), std::make_move_iterator(made.end()));
     return true;
 }
 
@@ -1018,7 +1022,7 @@ void add_hole_free_pieces(const Paths& rings, size_t tile_points, Paths& out)
         bool crossed = false;
         add_tiles(rings, tile_points, tiles, crossed);
         if (crossed || !rings_are_simple(rings) || !cut_region(rings, outer_of(rings), out))
-            out.insert(out.end(), tiles.begin(), tiles.end());
+            out.insert(out.end(), std::make_move_iterator(tiles.begin()), std::make_move_iterator(tiles.end()));
         return;
     }
     std::vector<bool> faulty;
