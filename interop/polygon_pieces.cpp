@@ -1,6 +1,7 @@
 #include "polygon_pieces.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <iterator>
@@ -448,10 +449,8 @@ bool cut_region(Paths rings, size_t outer, Paths& out)
             c = next;
         }
         if (c != start) return false;
-        Path clean;
-        for (const IntPoint& p : piece) {
-            if (clean.empty() || clean.back() != p) clean.push_back(p);
-        }
+        Path clean = std::move(piece);
+        clean.erase(std::unique(clean.begin(), clean.end()), clean.end());
         while (clean.size() > 1 && clean.back() == clean.front()) clean.pop_back();
         // Where rings touched at a point a piece may pass it twice: its
         // loops are pieces touching there, none of them a hole.
@@ -860,20 +859,26 @@ void split_rings(Paths& rings, bool by_y, cInt c, Paths& low, Paths& high)
                 const auto n = static_cast<uint32_t>(points.size());
                 const uint32_t count = (h.end + n - h.first) % n;
                 ring.push_back(crossings[enter].at);
-                for (uint32_t k = 0; k < count; ++k) {
-                    ring.push_back(points[enter == h.from ? (h.first + k) % n : (h.end + n - 1 - k) % n]);
+                // Points [first, first + count) round the ring, or back
+                // from end - 1.
+                if (enter == h.from) {
+                    const uint32_t run = std::min(count, n - h.first);
+                    ring.insert(ring.end(), points.begin() + h.first, points.begin() + h.first + run);
+                    ring.insert(ring.end(), points.begin(), points.begin() + (count - run));
+                } else {
+                    const uint32_t end = h.end == 0 ? n : h.end;
+                    const uint32_t run = std::min(count, end);
+                    ring.insert(ring.end(), points.rend() - end, points.rend() - end + run);
+                    ring.insert(ring.end(), points.rbegin(), points.rbegin() + (count - run));
                 }
                 const uint32_t leave = enter == h.from ? h.to : h.from;
                 ring.push_back(crossings[leave].at);
                 enter = partner[leave];
                 ch = crossings[enter].chain[side];
             }
-            Path clean;
-            for (const IntPoint& p : ring) {
-                if (clean.empty() || clean.back() != p) clean.push_back(p);
-            }
-            while (clean.size() > 1 && clean.back() == clean.front()) clean.pop_back();
-            if (clean.size() >= 3) (side == 0 ? low : high).push_back(std::move(clean));
+            ring.erase(std::unique(ring.begin(), ring.end()), ring.end());
+            while (ring.size() > 1 && ring.back() == ring.front()) ring.pop_back();
+            if (ring.size() >= 3) (side == 0 ? low : high).push_back(std::move(ring));
         }
     }
 }
@@ -942,47 +947,48 @@ constexpr size_t TILED_ABOVE = 5;
 // A tile's rings as pieces; whether any of them cross or touch.
 bool add_tile_pieces(const Paths& rings, Paths& out);
 
-// The rings cut in two across the longer side of their box, through no
-// point of them; false when the box is too small for that (a tile of a
-// few units, where rounding a crossing to a unit would matter).
-bool split_in_two(Paths& rings, Paths& low, Paths& high)
+// The rings, which `box` holds, cut in two across its longer side through
+// no point of them, `box` cut there into the halves' boxes; false when the
+// box is too small for that (a tile of a few units, where rounding a
+// crossing to a unit would matter).
+bool split_in_two(Paths& rings, ClipperLib::IntRect box[3], Paths& low, Paths& high)
 {
-    ClipperLib::IntRect box = bounds(rings[0]);
-    for (const Path& r : rings) {
-        const ClipperLib::IntRect b = bounds(r);
-        box = {std::min(box.left, b.left), std::min(box.top, b.top), std::max(box.right, b.right),
-               std::max(box.bottom, b.bottom)};
-    }
-    const bool by_y = box.bottom - box.top > box.right - box.left;
-    const cInt least = by_y ? box.top : box.left, most = by_y ? box.bottom : box.right;
-    // Near the middle: a point rarely lies on the line, when one does the
-    // next line is tried.
+    const bool by_y = box[0].bottom - box[0].top > box[0].right - box[0].left;
+    const cInt least = by_y ? box[0].top : box[0].left, most = by_y ? box[0].bottom : box[0].right;
     if (most - least < 64) return false;
-    for (cInt c = least + (most - least) / 2; c < most; ++c) {
-        const bool clear = std::none_of(rings.begin(), rings.end(), [&](const Path& r) {
-            return std::any_of(r.begin(), r.end(), [&](const IntPoint& p) { return (by_y ? p.Y : p.X) == c; });
-        });
-        if (clear) {
-            split_rings(rings, by_y, c, low, high);
-            return true;
+    // Near the middle, the first of 64 lines that no point lies on (a point
+    // rarely does).
+    const cInt middle = least + (most - least) / 2;
+    uint64_t taken = 0;
+    for (const Path& r : rings) {
+        for (const IntPoint& p : r) {
+            const cInt d = (by_y ? p.Y : p.X) - middle;
+            if (d >= 0 && d < 64) taken |= uint64_t{1} << d;
         }
     }
-    return false;
+    const cInt c = middle + std::countr_one(taken);
+    if (taken == ~uint64_t{0} || c >= most) return false;
+    split_rings(rings, by_y, c, low, high);
+    box[1] = box[2] = box[0];
+    (by_y ? box[1].bottom : box[1].right) = c;
+    (by_y ? box[2].top : box[2].left) = c;
+    return true;
 }
 
 // Clipper takes time quadratic in the points of a ring it builds: many
 // points go to it in tiles of at most `tile_points`, halves of halves,
 // whose pieces meet along the cuts.
-void add_tiles(Paths rings, size_t tile_points, Paths& out, bool& crossed)
+void add_tiles(Paths rings, const ClipperLib::IntRect& box, size_t tile_points, Paths& out, bool& crossed)
 {
+    ClipperLib::IntRect boxes[3] = {box, box, box};
     Paths halves[2];
-    if (points_of(rings) <= tile_points || !split_in_two(rings, halves[0], halves[1])) {
+    if (points_of(rings) <= tile_points || !split_in_two(rings, boxes, halves[0], halves[1])) {
         if (add_tile_pieces(rings, out)) crossed = true;
         return;
     }
     rings.clear();
-    for (Paths& half : halves) {
-        if (!half.empty()) add_tiles(std::move(half), tile_points, out, crossed);
+    for (int k = 0; k < 2; ++k) {
+        if (!halves[k].empty()) add_tiles(std::move(halves[k]), boxes[1 + k], tile_points, out, crossed);
     }
 }
 
@@ -1018,9 +1024,15 @@ void add_hole_free_pieces(const Paths& rings, size_t tile_points, Paths& out)
         // Such rings mostly cross somewhere: each tile is searched for that
         // on its own, faster than the whole. Where none does, they are cut
         // whole, into fewer pieces, if they truly cross nowhere.
+        ClipperLib::IntRect box = bounds(rings[0]);
+        for (const Path& r : rings) {
+            const ClipperLib::IntRect b = bounds(r);
+            box = {std::min(box.left, b.left), std::min(box.top, b.top), std::max(box.right, b.right),
+                   std::max(box.bottom, b.bottom)};
+        }
         Paths tiles;
         bool crossed = false;
-        add_tiles(rings, tile_points, tiles, crossed);
+        add_tiles(rings, box, tile_points, tiles, crossed);
         if (crossed || !rings_are_simple(rings) || !cut_region(rings, outer_of(rings), out))
             out.insert(out.end(), std::make_move_iterator(tiles.begin()), std::make_move_iterator(tiles.end()));
         return;
