@@ -926,16 +926,20 @@ bool cut_nested(const Paths& rings, Paths& out)
             }
         }
     }
-    std::vector<Paths> regions(n);
+    // The holes of each outer ring, in order, as a list through `next`.
+    std::vector<size_t> first(n, SIZE_MAX), last(n, SIZE_MAX), next(n, SIZE_MAX);
     for (size_t i = 0; i < n; ++i) {
-        if (!hole[i]) regions[i].push_back(rings[i]);
-    }
-    for (size_t i = 0; i < n; ++i) {
-        if (hole[i]) regions[parent[i]].push_back(rings[i]);
+        if (!hole[i]) continue;
+        const size_t p = parent[i];
+        (first[p] == SIZE_MAX ? first[p] : next[last[p]]) = i;
+        last[p] = i;
     }
     Paths made;
     for (size_t i = 0; i < n; ++i) {
-        if (!hole[i] && !cut_region(std::move(regions[i]), 0, made)) return false;
+        if (hole[i]) continue;
+        Paths region{rings[i]};
+        for (size_t h = first[i]; h != SIZE_MAX; h = next[h]) region.push_back(rings[h]);
+        if (!cut_region(std::move(region), 0, made)) return false;
     }
     out.insert(out.end(), std::make_move_iterator(made.begin()), std::make_move_iterator(made.end()));
     return true;
