@@ -83,6 +83,13 @@ void split_at_repeats(Path ring, Paths& out)
     add(std::move(stack));
 }
 
+size_t points_of(const Paths& rings)
+{
+    size_t n = 0;
+    for (const Path& r : rings) n += r.size();
+    return n;
+}
+
 struct span {
     cInt low, high;
 };
@@ -109,6 +116,7 @@ bool rings_are_simple(const Paths& rings, bool points_shared = false, std::vecto
         uint32_t ring, index, size;
     };
     std::vector<edge> edges;
+    edges.reserve(points_of(rings));
     for (uint32_t r = 0; r < rings.size(); ++r) {
         const Path& ring = rings[r];
         if (ring.size() < 3) {
@@ -359,6 +367,7 @@ bool cut_region(Paths rings, size_t outer, Paths& out)
     std::vector<crossing> crossings;
     std::vector<chain> chains;
     std::vector<IntPoint> points;
+    points.reserve(points_of(rings));
     std::vector<IntPoint> before_first;   // points before a ring's first crossing
     for (size_t r = 0; r < rings.size(); ++r) {
         const Path& ring = rings[r];
@@ -752,13 +761,6 @@ Path bridged(const PolyNode& outer)
     } while (p != start);
     while (ring.size() > 1 && ring.back() == ring.front()) ring.pop_back();
     return ring;
-}
-
-size_t points_of(const Paths& rings)
-{
-    size_t n = 0;
-    for (const Path& r : rings) n += r.size();
-    return n;
 }
 
 // The rings cut by the line x = c (y = c when `by_y`), on which no point
