@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <iterator>
 #include <limits>
-#include <memory>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -99,17 +98,8 @@ struct span {
 // that share an end), nor fold back on each other: then the rings are the
 // area's own outlines and Clipper has nothing to do. The edges are swept by
 // their least x, each met only by those whose x-spans overlap its own.
-bool rings_are_simple(const Paths& rings, bool points_shared = false, std::vector<bool>* faulty = nullptr)
+bool rings_are_simple(const Paths& rings, bool points_shared = false)
 {
-    // A fault ends the search, or with `faulty` marks the rings and goes on.
-    const auto fault = [&](uint32_t r, uint32_t q) {
-        if (faulty == nullptr) return true;
-        (*faulty)[r] = true;
-        (*faulty)[q] = true;
-        return false;
-    };
-    if (faulty != nullptr) faulty->assign(rings.size(), false);
-    bool simple = true;
     struct edge {
         IntPoint a, b;
         cInt low, high, top, bottom;   // its box
@@ -119,19 +109,11 @@ bool rings_are_simple(const Paths& rings, bool points_shared = false, std::vecto
     edges.reserve(points_of(rings));
     for (uint32_t r = 0; r < rings.size(); ++r) {
         const Path& ring = rings[r];
-        if (ring.size() < 3) {
-            simple = false;
-            if (fault(r, r)) return false;
-            continue;
-        }
+        if (ring.size() < 3) return false;
         for (uint32_t i = 0; i < ring.size(); ++i) {
             const IntPoint& a = ring[i];
             const IntPoint& b = ring[(i + 1) % ring.size()];
-            if (a == b) {
-                simple = false;
-                if (fault(r, r)) return false;
-                continue;
-            }
+            if (a == b) return false;
             edges.push_back({a, b, std::min(a.X, b.X), std::max(a.X, b.X), std::min(a.Y, b.Y), std::max(a.Y, b.Y), r,
                              i, static_cast<uint32_t>(ring.size())});
         }
@@ -174,7 +156,7 @@ bool rings_are_simple(const Paths& rings, bool points_shared = false, std::vecto
         return (d1 == 0 && on_segment(f.a, e.a, e.b)) || (d2 == 0 && on_segment(f.b, e.a, e.b)) ||
                (d3 == 0 && on_segment(e.a, f.a, f.b)) || (d4 == 0 && on_segment(e.b, f.a, f.b));
     };
-    if (edges.empty()) return simple;
+    if (edges.empty()) return true;
     // The edges by the cells of a grid of about one cell an edge, each
     // tested against those that share a cell with it; the few that cover
     // many cells against all whose boxes they overlap.
@@ -242,10 +224,7 @@ bool rings_are_simple(const Paths& rings, bool points_shared = false, std::vecto
                     (std::max(e.top, f.top) - top) >> shift != row) {
                     continue;
                 }
-                if (meet(e, f)) {
-                    simple = false;
-                    if (fault(e.ring, f.ring)) return false;
-                }
+                if (meet(e, f)) return false;
             }
         }
     }
@@ -256,13 +235,10 @@ bool rings_are_simple(const Paths& rings, bool points_shared = false, std::vecto
             if (j == i || apart(e, f)) continue;
             cInt x0, x1, y0, y1;
             if (j < i && !cells_of(f, x0, x1, y0, y1)) continue;   // that pair was met from f
-            if (meet(e, f)) {
-                simple = false;
-                if (fault(e.ring, f.ring)) return false;
-            }
+            if (meet(e, f)) return false;
         }
     }
-    return simple;
+    return true;
 }
 
 ClipperLib::IntRect bounds(const Path& ring)
@@ -474,59 +450,14 @@ bool cut_region(Paths rings, size_t outer, Paths& out)
     return true;
 }
 
-// Whether points lie inside a ring (even-odd, by a ray toward greater x),
-// many points against one ring: its edges by bands of y, so that a point
-// meets only the edges of its band.
-struct ring_bands {
-    const Path& ring;
-    cInt top = 0, height = 1;
-    std::vector<std::vector<uint32_t>> bands;
-
-    explicit ring_bands(const Path& r) : ring(r)
-    {
-        const ClipperLib::IntRect b = bounds(r);
-        bands.resize(std::max<size_t>(1, r.size() / 8));
-        top = b.top;
-        height = std::max<cInt>(1, (b.bottom - b.top) / static_cast<cInt>(bands.size()) + 1);
-        for (uint32_t i = 0; i < r.size(); ++i) {
-            const IntPoint& a = r[i];
-            const IntPoint& c = r[(i + 1) % r.size()];
-            for (size_t k = band(std::min(a.Y, c.Y)); k <= band(std::max(a.Y, c.Y)); ++k) bands[k].push_back(i);
-        }
-    }
-    size_t band(cInt y) const
-    {
-        return static_cast<size_t>(std::clamp<cInt>((y - top) / height, 0, static_cast<cInt>(bands.size()) - 1));
-    }
-    bool inside(const IntPoint& p) const
-    {
-        bool in = false;
-        for (uint32_t i : bands[band(p.Y)]) {
-            const IntPoint& a = ring[i];
-            const IntPoint& c = ring[(i + 1) % ring.size()];
-            if ((a.Y > p.Y) != (c.Y > p.Y)) {
-                const long double x = a.X + static_cast<long double>(p.Y - a.Y) * (c.X - a.X) / (c.Y - a.Y);
-                if (x > p.X) in = !in;
-            }
-        }
-        return in;
-    }
-};
-
 // The rings of a region, by Clipper where they cross: each outer ring of
 // the area with its holes cut. Where Clipper's rings touch (at points or
 // along edges) they are made again in its strict form, which splits them,
 // and bridged where even those will not cut.
-void add_pieces(const Paths& rings, bool strictly, Paths& out, const Paths* more_holes = nullptr)
+void add_pieces(const Paths& rings, bool strictly, Paths& out)
 {
     ClipperLib::PolyTree tree;
     clean_area(rings, tree, strictly);
-    // Holes that cross nothing, each for the part that holds it.
-    Paths extra = more_holes != nullptr ? *more_holes : Paths{};
-    std::vector<ClipperLib::IntRect> extra_box;
-    for (const Path& hole : extra) extra_box.push_back(bounds(hole));
-    size_t outers = 0;
-    each_outer(tree, [&](const PolyNode&) { ++outers; });
     each_outer(tree, [&](const PolyNode& node) {
         // A ring that touches itself is loops: those that run as it does
         // are parts, the others holes touching it at a point.
@@ -537,21 +468,6 @@ void add_pieces(const Paths& rings, bool strictly, Paths& out, const Paths* more
         for (Path& loop : loops) ((ClipperLib::Area(loop) > 0) == positive ? parts : holes).push_back(std::move(loop));
         // And a hole that touches itself: loops that run as the outer ring
         // are parts (touching the hole at a point), the others holes.
-        Paths own_extra;
-        const ClipperLib::IntRect b = bounds(node.Contour);
-        std::unique_ptr<ring_bands> index;
-        if (outers > 1 && !extra.empty()) index = std::make_unique<ring_bands>(node.Contour);
-        for (size_t k = 0; k < extra.size(); ++k) {
-            Path& hole = extra[k];
-            if (hole.empty()) continue;
-            const ClipperLib::IntRect& box = extra_box[k];
-            if (b.left <= box.left && box.right <= b.right && b.top <= box.top && box.bottom <= b.bottom &&
-                (outers == 1 || index->inside(hole[0]))) {
-                own_extra.push_back(std::move(hole));
-                hole.clear();
-            }
-        }
-        holes.insert(holes.end(), own_extra.begin(), own_extra.end());
         for (const PolyNode* hole : node.Childs) {
             Paths hole_loops;
             split_at_repeats(hole->Contour, hole_loops);
@@ -606,16 +522,11 @@ void add_pieces(const Paths& rings, bool strictly, Paths& out, const Paths* more
         if (!strictly) {
             Paths region{node.Contour};
             for (const PolyNode* hole : node.Childs) region.push_back(hole->Contour);
-            region.insert(region.end(), own_extra.begin(), own_extra.end());
             add_pieces(region, true, out);
             return;
         }
         out.push_back(bridged(node));
     });
-    // Holes no part holds (it should not be): as rings of their own.
-    for (const Path& hole : extra) {
-        if (!hole.empty()) out.push_back(hole);
-    }
 }
 
 // Rings as cycles of points linked by `next`, for joining holes to them.
@@ -998,29 +909,14 @@ void add_tiles(Paths rings, const ClipperLib::IntRect& box, size_t tile_points, 
     }
 }
 
-// A few rings cross (a tracer's curves may, where they pass within a
-// fraction of a dot): Clipper cleans those alone, and the others, holes
-// that cross nothing, go with them.
-void add_crossing_pieces(const Paths& rings, const std::vector<bool>& faulty, Paths& out)
-{
-    if (std::count(faulty.begin(), faulty.end(), true) * 4 >= static_cast<std::ptrdiff_t>(rings.size())) {
-        add_pieces(rings, false, out);
-        return;
-    }
-    Paths crossing, clear;
-    for (size_t i = 0; i < rings.size(); ++i) (faulty[i] ? crossing : clear).push_back(rings[i]);
-    add_pieces(crossing, false, out, &clear);
-}
-
 bool add_tile_pieces(const Paths& rings, Paths& out)
 {
-    std::vector<bool> faulty;
-    if (rings_are_simple(rings, false, &faulty)) {
+    if (rings_are_simple(rings)) {
         // Most tiles hold no crossing, but parts of several regions.
         if (!cut_nested(rings, out)) add_pieces(rings, false, out);
         return false;
     }
-    add_crossing_pieces(rings, faulty, out);
+    add_pieces(rings, false, out);
     return true;
 }
 
@@ -1043,13 +939,8 @@ void add_hole_free_pieces(const Paths& rings, size_t tile_points, Paths& out)
             out.insert(out.end(), std::make_move_iterator(tiles.begin()), std::make_move_iterator(tiles.end()));
         return;
     }
-    std::vector<bool> faulty;
-    if (rings_are_simple(rings, false, &faulty)) {
-        if (cut_region(rings, outer_of(rings), out)) return;
-        add_pieces(rings, false, out);
-        return;
-    }
-    add_crossing_pieces(rings, faulty, out);
+    if (rings_are_simple(rings) && cut_region(rings, outer_of(rings), out)) return;
+    add_pieces(rings, false, out);
 }
 
 }   // namespace
