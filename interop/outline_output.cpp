@@ -16,28 +16,26 @@ void text_output::fixed(int64_t v, int decimals)
     static constexpr uint64_t POWERS[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
     const uint64_t scale = POWERS[decimals];
     const uint64_t u = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
-    char out[48];
-    char* o = out;
+    // Straight into the block: a sign, 20 digits, the point and 8 decimals
+    // at most. Many millions of these make a large footprint.
+    char* const start = block_.room(32);
+    char* o = start;
     if (v < 0) *o++ = '-';
-    o = std::to_chars(o, out + sizeof out, u / scale).ptr;
+    o = std::to_chars(o, start + 32, u / scale).ptr;
     uint64_t fraction = u % scale;
     if (fraction != 0) {
-        int places = decimals;
-        while (fraction % 10 == 0) {
-            fraction /= 10;
-            --places;
-        }
         *o++ = '.';
-        char* digits = o;
-        o = std::to_chars(o, out + sizeof out, fraction).ptr;
-        const int missing = places - static_cast<int>(o - digits);
-        if (missing > 0) {
-            std::char_traits<char>::move(digits + missing, digits, static_cast<size_t>(o - digits));
-            std::char_traits<char>::assign(digits, static_cast<size_t>(missing), '0');
-            o += missing;
+        for (int k = decimals - 1; k >= 0; --k) {
+            o[k] = static_cast<char>('0' + fraction % 10);
+            fraction /= 10;
         }
+        o += decimals;
+        while (o[-1] == '0') --o;
     }
-    text(std::string_view(out, static_cast<size_t>(o - out)));
+    const auto length = static_cast<size_t>(o - start);
+    block_.added(length);
+    given_ += length;
+    if (block_.failed()) fail_writing();
 }
 
 std::string fixed_text(int64_t v, int decimals)

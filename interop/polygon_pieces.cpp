@@ -1,10 +1,11 @@
 #include "polygon_pieces.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <limits>
-#include <memory>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -51,7 +52,7 @@ struct point_hash {
 // A ring that passes a point more than once, split there into the loops
 // between the passes, each of which passes every point once; loops without
 // area are left out.
-void split_at_repeats(const Path& ring, Paths& out)
+void split_at_repeats(Path ring, Paths& out)
 {
     const auto add = [&](Path loop) {
         if (loop.size() >= 3 && ClipperLib::Area(loop) != 0) out.push_back(std::move(loop));
@@ -61,7 +62,7 @@ void split_at_repeats(const Path& ring, Paths& out)
     std::sort(sorted.begin(), sorted.end(),
               [](const IntPoint& a, const IntPoint& b) { return a.X != b.X ? a.X < b.X : a.Y < b.Y; });
     if (std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end()) {
-        add(ring);
+        add(std::move(ring));
         return;
     }
     std::unordered_map<IntPoint, size_t, point_hash> at;
@@ -81,6 +82,13 @@ void split_at_repeats(const Path& ring, Paths& out)
     add(std::move(stack));
 }
 
+size_t points_of(const Paths& rings)
+{
+    size_t n = 0;
+    for (const Path& r : rings) n += r.size();
+    return n;
+}
+
 struct span {
     cInt low, high;
 };
@@ -90,44 +98,24 @@ struct span {
 // that share an end), nor fold back on each other: then the rings are the
 // area's own outlines and Clipper has nothing to do. The edges are swept by
 // their least x, each met only by those whose x-spans overlap its own.
-bool rings_are_simple(const Paths& rings, bool points_shared = false, std::vector<bool>* faulty = nullptr,
-                      size_t stop_above = SIZE_MAX)
+bool rings_are_simple(const Paths& rings, bool points_shared = false)
 {
-    // A fault ends the search, or with `faulty` marks the rings and goes on
-    // till the rings marked hold more than `stop_above` points.
-    size_t marked = 0;
-    const auto fault = [&](uint32_t r, uint32_t q) {
-        if (faulty == nullptr) return true;
-        for (const uint32_t k : {r, q}) {
-            if (!(*faulty)[k]) marked += rings[k].size();
-            (*faulty)[k] = true;
-        }
-        return marked > stop_above;
-    };
-    if (faulty != nullptr) faulty->assign(rings.size(), false);
-    bool simple = true;
     struct edge {
         IntPoint a, b;
-        cInt low, high;
+        cInt low, high, top, bottom;   // its box
         uint32_t ring, index, size;
     };
     std::vector<edge> edges;
+    edges.reserve(points_of(rings));
     for (uint32_t r = 0; r < rings.size(); ++r) {
         const Path& ring = rings[r];
-        if (ring.size() < 3) {
-            simple = false;
-            if (fault(r, r)) return false;
-            continue;
-        }
+        if (ring.size() < 3) return false;
         for (uint32_t i = 0; i < ring.size(); ++i) {
             const IntPoint& a = ring[i];
             const IntPoint& b = ring[(i + 1) % ring.size()];
-            if (a == b) {
-                simple = false;
-                if (fault(r, r)) return false;
-                continue;
-            }
-            edges.push_back({a, b, std::min(a.X, b.X), std::max(a.X, b.X), r, i, static_cast<uint32_t>(ring.size())});
+            if (a == b) return false;
+            edges.push_back({a, b, std::min(a.X, b.X), std::max(a.X, b.X), std::min(a.Y, b.Y), std::max(a.Y, b.Y), r,
+                             i, static_cast<uint32_t>(ring.size())});
         }
     }
     const auto cross = [](const IntPoint& o, const IntPoint& p, const IntPoint& q) {
@@ -168,29 +156,30 @@ bool rings_are_simple(const Paths& rings, bool points_shared = false, std::vecto
         return (d1 == 0 && on_segment(f.a, e.a, e.b)) || (d2 == 0 && on_segment(f.b, e.a, e.b)) ||
                (d3 == 0 && on_segment(e.a, f.a, f.b)) || (d4 == 0 && on_segment(e.b, f.a, f.b));
     };
-    if (edges.empty()) return simple;
+    if (edges.empty()) return true;
     // The edges by the cells of a grid of about one cell an edge, each
     // tested against those that share a cell with it; the few that cover
     // many cells against all whose boxes they overlap.
-    cInt left = edges[0].low, right = edges[0].high, top = edges[0].a.Y, bottom = edges[0].a.Y;
+    cInt left = edges[0].low, right = edges[0].high, top = edges[0].top, bottom = edges[0].bottom;
     for (const edge& e : edges) {
         left = std::min(left, e.low);
         right = std::max(right, e.high);
-        top = std::min({top, e.a.Y, e.b.Y});
-        bottom = std::max({bottom, e.a.Y, e.b.Y});
+        top = std::min(top, e.top);
+        bottom = std::max(bottom, e.bottom);
     }
     const double side =
         std::max(1.0, std::sqrt(static_cast<double>(right - left + 1) * static_cast<double>(bottom - top + 1) /
                                 static_cast<double>(edges.size())));
-    const cInt cell = static_cast<cInt>(std::ceil(side));
-    const cInt columns = (right - left) / cell + 1, rows = (bottom - top) / cell + 1;
+    // A cell's side a power of two near that: a shift, not a division.
+    const int shift = static_cast<int>(std::lround(std::log2(side)));
+    const cInt columns = ((right - left) >> shift) + 1, rows = ((bottom - top) >> shift) + 1;
     std::vector<uint32_t> start(static_cast<size_t>(columns * rows) + 1, 0), in_cell;
     std::vector<uint32_t> long_edges;
     const auto cells_of = [&](const edge& e, cInt& x0, cInt& x1, cInt& y0, cInt& y1) {
-        x0 = (e.low - left) / cell;
-        x1 = (e.high - left) / cell;
-        y0 = (std::min(e.a.Y, e.b.Y) - top) / cell;
-        y1 = (std::max(e.a.Y, e.b.Y) - top) / cell;
+        x0 = (e.low - left) >> shift;
+        x1 = (e.high - left) >> shift;
+        y0 = (e.top - top) >> shift;
+        y1 = (e.bottom - top) >> shift;
         return (x1 - x0 + 1) * (y1 - y0 + 1) <= 16;
     };
     for (int pass = 0; pass < 2; ++pass) {
@@ -219,36 +208,37 @@ bool rings_are_simple(const Paths& rings, bool points_shared = false, std::vecto
             start[0] = 0;
         }
     }
+    // A pair whose boxes meet is tested in the first cell they share
+    // alone.
+    const auto apart = [](const edge& e, const edge& f) {
+        return e.high < f.low || f.high < e.low || e.bottom < f.top || f.bottom < e.top;
+    };
     for (size_t c = 0; c + 1 < start.size(); ++c) {
+        if (start[c + 1] - start[c] < 2) continue;
+        const auto column = static_cast<cInt>(c) % columns, row = static_cast<cInt>(c) / columns;
         for (uint32_t i = start[c]; i < start[c + 1]; ++i) {
+            const edge& e = edges[in_cell[i]];
             for (uint32_t j = i + 1; j < start[c + 1]; ++j) {
-                const edge& e = edges[in_cell[i]];
                 const edge& f = edges[in_cell[j]];
-                if (meet(e, f)) {
-                    simple = false;
-                    if (fault(e.ring, f.ring)) return false;
+                if (apart(e, f) || (std::max(e.low, f.low) - left) >> shift != column ||
+                    (std::max(e.top, f.top) - top) >> shift != row) {
+                    continue;
                 }
+                if (meet(e, f)) return false;
             }
         }
     }
     for (uint32_t i : long_edges) {
         const edge& e = edges[i];
-        const cInt e_top = std::min(e.a.Y, e.b.Y), e_bottom = std::max(e.a.Y, e.b.Y);
         for (uint32_t j = 0; j < edges.size(); ++j) {
             const edge& f = edges[j];
-            if (j == i || f.high < e.low || f.low > e.high || std::max(f.a.Y, f.b.Y) < e_top ||
-                std::min(f.a.Y, f.b.Y) > e_bottom) {
-                continue;
-            }
+            if (j == i || apart(e, f)) continue;
             cInt x0, x1, y0, y1;
             if (j < i && !cells_of(f, x0, x1, y0, y1)) continue;   // that pair was met from f
-            if (meet(e, f)) {
-                simple = false;
-                if (fault(e.ring, f.ring)) return false;
-            }
+            if (meet(e, f)) return false;
         }
     }
-    return simple;
+    return true;
 }
 
 ClipperLib::IntRect bounds(const Path& ring)
@@ -322,16 +312,18 @@ bool cut_region(Paths rings, size_t outer, Paths& out)
     std::vector<cInt> lines = cut_lines(holes);
     if (lines.empty()) {
         // No holes, or only ones narrower than 2 units, which are filled.
-        out.push_back(rings[outer]);
+        out.push_back(std::move(rings[outer]));
         return true;
     }
     // No point of a ring on a line.
-    std::unordered_set<cInt> xs;
+    std::vector<cInt> xs;
     for (const Path& r : rings) {
-        for (const IntPoint& p : r) xs.insert(p.X);
+        for (const IntPoint& p : r) xs.push_back(p.X);
     }
+    std::sort(xs.begin(), xs.end());
     for (cInt& c : lines) {
-        while (xs.count(c) != 0) ++c;
+        for (auto x = std::lower_bound(xs.begin(), xs.end(), c); x != xs.end() && *x == c; x = std::lower_bound(x, xs.end(), c))
+            ++c;
     }
     std::sort(lines.begin(), lines.end());
     lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
@@ -351,10 +343,12 @@ bool cut_region(Paths rings, size_t outer, Paths& out)
     std::vector<crossing> crossings;
     std::vector<chain> chains;
     std::vector<IntPoint> points;
+    points.reserve(points_of(rings));
+    std::vector<IntPoint> before_first;   // points before a ring's first crossing
     for (size_t r = 0; r < rings.size(); ++r) {
         const Path& ring = rings[r];
         const uint32_t ring_first_crossing = static_cast<uint32_t>(crossings.size());
-        std::vector<IntPoint> before_first;   // points before the ring's first crossing
+        before_first.clear();
         bool crossed = false;
         for (size_t i = 0; i < ring.size(); ++i) {
             const IntPoint& a = ring[i];
@@ -440,77 +434,30 @@ bool cut_region(Paths rings, size_t outer, Paths& out)
             c = next;
         }
         if (c != start) return false;
-        Path clean;
-        for (const IntPoint& p : piece) {
-            if (clean.empty() || clean.back() != p) clean.push_back(p);
-        }
+        Path clean = std::move(piece);
+        clean.erase(std::unique(clean.begin(), clean.end()), clean.end());
         while (clean.size() > 1 && clean.back() == clean.front()) clean.pop_back();
         // Where rings touched at a point a piece may pass it twice: its
         // loops are pieces touching there, none of them a hole.
         Paths loops;
-        split_at_repeats(clean, loops);
+        split_at_repeats(std::move(clean), loops);
         for (Path& loop : loops) {
             if (ClipperLib::Area(loop) < 0) return false;
             pieces.push_back(std::move(loop));
         }
     }
-    out.insert(out.end(), pieces.begin(), pieces.end());
+    out.insert(out.end(), std::make_move_iterator(pieces.begin()), std::make_move_iterator(pieces.end()));
     return true;
 }
-
-// Whether points lie inside a ring (even-odd, by a ray toward greater x),
-// many points against one ring: its edges by bands of y, so that a point
-// meets only the edges of its band.
-struct ring_bands {
-    const Path& ring;
-    cInt top = 0, height = 1;
-    std::vector<std::vector<uint32_t>> bands;
-
-    explicit ring_bands(const Path& r) : ring(r)
-    {
-        const ClipperLib::IntRect b = bounds(r);
-        bands.resize(std::max<size_t>(1, r.size() / 8));
-        top = b.top;
-        height = std::max<cInt>(1, (b.bottom - b.top) / static_cast<cInt>(bands.size()) + 1);
-        for (uint32_t i = 0; i < r.size(); ++i) {
-            const IntPoint& a = r[i];
-            const IntPoint& c = r[(i + 1) % r.size()];
-            for (size_t k = band(std::min(a.Y, c.Y)); k <= band(std::max(a.Y, c.Y)); ++k) bands[k].push_back(i);
-        }
-    }
-    size_t band(cInt y) const
-    {
-        return static_cast<size_t>(std::clamp<cInt>((y - top) / height, 0, static_cast<cInt>(bands.size()) - 1));
-    }
-    bool inside(const IntPoint& p) const
-    {
-        bool in = false;
-        for (uint32_t i : bands[band(p.Y)]) {
-            const IntPoint& a = ring[i];
-            const IntPoint& c = ring[(i + 1) % ring.size()];
-            if ((a.Y > p.Y) != (c.Y > p.Y)) {
-                const long double x = a.X + static_cast<long double>(p.Y - a.Y) * (c.X - a.X) / (c.Y - a.Y);
-                if (x > p.X) in = !in;
-            }
-        }
-        return in;
-    }
-};
 
 // The rings of a region, by Clipper where they cross: each outer ring of
 // the area with its holes cut. Where Clipper's rings touch (at points or
 // along edges) they are made again in its strict form, which splits them,
 // and bridged where even those will not cut.
-void add_pieces(const Paths& rings, bool strictly, Paths& out, const Paths* more_holes = nullptr)
+void add_pieces(const Paths& rings, bool strictly, Paths& out)
 {
     ClipperLib::PolyTree tree;
     clean_area(rings, tree, strictly);
-    // Holes that cross nothing, each for the part that holds it.
-    Paths extra = more_holes != nullptr ? *more_holes : Paths{};
-    std::vector<ClipperLib::IntRect> extra_box;
-    for (const Path& hole : extra) extra_box.push_back(bounds(hole));
-    size_t outers = 0;
-    each_outer(tree, [&](const PolyNode&) { ++outers; });
     each_outer(tree, [&](const PolyNode& node) {
         // A ring that touches itself is loops: those that run as it does
         // are parts, the others holes touching it at a point.
@@ -521,21 +468,6 @@ void add_pieces(const Paths& rings, bool strictly, Paths& out, const Paths* more
         for (Path& loop : loops) ((ClipperLib::Area(loop) > 0) == positive ? parts : holes).push_back(std::move(loop));
         // And a hole that touches itself: loops that run as the outer ring
         // are parts (touching the hole at a point), the others holes.
-        Paths own_extra;
-        const ClipperLib::IntRect b = bounds(node.Contour);
-        std::unique_ptr<ring_bands> index;
-        if (outers > 1 && !extra.empty()) index = std::make_unique<ring_bands>(node.Contour);
-        for (size_t k = 0; k < extra.size(); ++k) {
-            Path& hole = extra[k];
-            if (hole.empty()) continue;
-            const ClipperLib::IntRect& box = extra_box[k];
-            if (b.left <= box.left && box.right <= b.right && b.top <= box.top && box.bottom <= b.bottom &&
-                (outers == 1 || index->inside(hole[0]))) {
-                own_extra.push_back(std::move(hole));
-                hole.clear();
-            }
-        }
-        holes.insert(holes.end(), own_extra.begin(), own_extra.end());
         for (const PolyNode* hole : node.Childs) {
             Paths hole_loops;
             split_at_repeats(hole->Contour, hole_loops);
@@ -590,16 +522,11 @@ void add_pieces(const Paths& rings, bool strictly, Paths& out, const Paths* more
         if (!strictly) {
             Paths region{node.Contour};
             for (const PolyNode* hole : node.Childs) region.push_back(hole->Contour);
-            region.insert(region.end(), own_extra.begin(), own_extra.end());
             add_pieces(region, true, out);
             return;
         }
         out.push_back(bridged(node));
     });
-    // Holes no part holds (it should not be): as rings of their own.
-    for (const Path& hole : extra) {
-        if (!hole.empty()) out.push_back(hole);
-    }
 }
 
 // Rings as cycles of points linked by `next`, for joining holes to them.
@@ -747,13 +674,6 @@ Path bridged(const PolyNode& outer)
     return ring;
 }
 
-size_t points_of(const Paths& rings)
-{
-    size_t n = 0;
-    for (const Path& r : rings) n += r.size();
-    return n;
-}
-
 // The rings cut by the line x = c (y = c when `by_y`), on which no point
 // of them lies, into rings on either side with the same area there by the
 // even-odd rule. Each ring is split where it crosses the line into chains,
@@ -852,20 +772,26 @@ void split_rings(Paths& rings, bool by_y, cInt c, Paths& low, Paths& high)
                 const auto n = static_cast<uint32_t>(points.size());
                 const uint32_t count = (h.end + n - h.first) % n;
                 ring.push_back(crossings[enter].at);
-                for (uint32_t k = 0; k < count; ++k) {
-                    ring.push_back(points[enter == h.from ? (h.first + k) % n : (h.end + n - 1 - k) % n]);
+                // Points [first, first + count) round the ring, or back
+                // from end - 1.
+                if (enter == h.from) {
+                    const uint32_t run = std::min(count, n - h.first);
+                    ring.insert(ring.end(), points.begin() + h.first, points.begin() + h.first + run);
+                    ring.insert(ring.end(), points.begin(), points.begin() + (count - run));
+                } else {
+                    const uint32_t end = h.end == 0 ? n : h.end;
+                    const uint32_t run = std::min(count, end);
+                    ring.insert(ring.end(), points.rend() - end, points.rend() - end + run);
+                    ring.insert(ring.end(), points.rbegin(), points.rbegin() + (count - run));
                 }
                 const uint32_t leave = enter == h.from ? h.to : h.from;
                 ring.push_back(crossings[leave].at);
                 enter = partner[leave];
                 ch = crossings[enter].chain[side];
             }
-            Path clean;
-            for (const IntPoint& p : ring) {
-                if (clean.empty() || clean.back() != p) clean.push_back(p);
-            }
-            while (clean.size() > 1 && clean.back() == clean.front()) clean.pop_back();
-            if (clean.size() >= 3) (side == 0 ? low : high).push_back(std::move(clean));
+            ring.erase(std::unique(ring.begin(), ring.end()), ring.end());
+            while (ring.size() > 1 && ring.back() == ring.front()) ring.pop_back();
+            if (ring.size() >= 3) (side == 0 ? low : high).push_back(std::move(ring));
         }
     }
 }
@@ -913,97 +839,107 @@ bool cut_nested(const Paths& rings, Paths& out)
             }
         }
     }
-    std::vector<Paths> regions(n);
+    // The holes of each outer ring, in order, as a list through `next`.
+    std::vector<size_t> first(n, SIZE_MAX), last(n, SIZE_MAX), next(n, SIZE_MAX);
     for (size_t i = 0; i < n; ++i) {
-        if (!hole[i]) regions[i].push_back(rings[i]);
-    }
-    for (size_t i = 0; i < n; ++i) {
-        if (hole[i]) regions[parent[i]].push_back(rings[i]);
+        if (!hole[i]) continue;
+        const size_t p = parent[i];
+        (first[p] == SIZE_MAX ? first[p] : next[last[p]]) = i;
+        last[p] = i;
     }
     Paths made;
     for (size_t i = 0; i < n; ++i) {
-        if (!hole[i] && !cut_region(regions[i], 0, made)) return false;
+        if (hole[i]) continue;
+        Paths region{rings[i]};
+        for (size_t h = first[i]; h != SIZE_MAX; h = next[h]) region.push_back(rings[h]);
+        if (!cut_region(std::move(region), 0, made)) return false;
     }
-    out.insert(out.end(), made.begin(), made.end());
+    out.insert(out.end(), std::make_move_iterator(made.begin()), std::make_move_iterator(made.end()));
     return true;
 }
 
 // Rings of more points than this many tiles' go to Clipper in tiles.
 constexpr size_t TILED_ABOVE = 5;
 
-// With `tile_points` 0, never in tiles: the rings are a tile's.
-void add_hole_free_pieces(const Paths& rings, size_t tile_points, Paths& out);
+// A tile's rings as pieces; whether any of them cross or touch.
+bool add_tile_pieces(const Paths& rings, Paths& out);
 
-// The rings cut in two across the longer side of their box, through no
-// point of them; false when the box is too small for that (a tile of a
-// few units, where rounding a crossing to a unit would matter).
-bool split_in_two(Paths& rings, Paths& low, Paths& high)
+// The rings, which `box` holds, cut in two across its longer side through
+// no point of them, `box` cut there into the halves' boxes; false when the
+// box is too small for that (a tile of a few units, where rounding a
+// crossing to a unit would matter).
+bool split_in_two(Paths& rings, ClipperLib::IntRect box[3], Paths& low, Paths& high)
 {
-    ClipperLib::IntRect box = bounds(rings[0]);
-    for (const Path& r : rings) {
-        const ClipperLib::IntRect b = bounds(r);
-        box = {std::min(box.left, b.left), std::min(box.top, b.top), std::max(box.right, b.right),
-               std::max(box.bottom, b.bottom)};
-    }
-    const bool by_y = box.bottom - box.top > box.right - box.left;
-    const cInt least = by_y ? box.top : box.left, most = by_y ? box.bottom : box.right;
-    // Near the middle: a point rarely lies on the line, when one does the
-    // next line is tried.
+    const bool by_y = box[0].bottom - box[0].top > box[0].right - box[0].left;
+    const cInt least = by_y ? box[0].top : box[0].left, most = by_y ? box[0].bottom : box[0].right;
     if (most - least < 64) return false;
-    for (cInt c = least + (most - least) / 2; c < most; ++c) {
-        const bool clear = std::none_of(rings.begin(), rings.end(), [&](const Path& r) {
-            return std::any_of(r.begin(), r.end(), [&](const IntPoint& p) { return (by_y ? p.Y : p.X) == c; });
-        });
-        if (clear) {
-            split_rings(rings, by_y, c, low, high);
-            return true;
+    // Near the middle, the first of 64 lines that no point lies on (a point
+    // rarely does).
+    const cInt middle = least + (most - least) / 2;
+    uint64_t taken = 0;
+    for (const Path& r : rings) {
+        for (const IntPoint& p : r) {
+            const cInt d = (by_y ? p.Y : p.X) - middle;
+            if (d >= 0 && d < 64) taken |= uint64_t{1} << d;
         }
     }
-    return false;
+    const cInt c = middle + std::countr_one(taken);
+    if (taken == ~uint64_t{0} || c >= most) return false;
+    split_rings(rings, by_y, c, low, high);
+    box[1] = box[2] = box[0];
+    (by_y ? box[1].bottom : box[1].right) = c;
+    (by_y ? box[2].top : box[2].left) = c;
+    return true;
 }
 
 // Clipper takes time quadratic in the points of a ring it builds: many
 // points go to it in tiles of at most `tile_points`, halves of halves,
 // whose pieces meet along the cuts.
-void add_tiles(Paths rings, size_t tile_points, Paths& out)
+void add_tiles(Paths rings, const ClipperLib::IntRect& box, size_t tile_points, Paths& out, bool& crossed)
 {
+    ClipperLib::IntRect boxes[3] = {box, box, box};
     Paths halves[2];
-    if (points_of(rings) <= tile_points || !split_in_two(rings, halves[0], halves[1])) {
-        add_hole_free_pieces(rings, 0, out);
+    if (points_of(rings) <= tile_points || !split_in_two(rings, boxes, halves[0], halves[1])) {
+        if (add_tile_pieces(rings, out)) crossed = true;
         return;
     }
     rings.clear();
-    for (Paths& half : halves) {
-        if (!half.empty()) add_tiles(std::move(half), tile_points, out);
+    for (int k = 0; k < 2; ++k) {
+        if (!halves[k].empty()) add_tiles(std::move(halves[k]), boxes[1 + k], tile_points, out, crossed);
     }
+}
+
+bool add_tile_pieces(const Paths& rings, Paths& out)
+{
+    if (rings_are_simple(rings)) {
+        // Most tiles hold no crossing, but parts of several regions.
+        if (!cut_nested(rings, out)) add_pieces(rings, false, out);
+        return false;
+    }
+    add_pieces(rings, false, out);
+    return true;
 }
 
 void add_hole_free_pieces(const Paths& rings, size_t tile_points, Paths& out)
 {
-    const size_t most = tile_points == 0 ? SIZE_MAX : TILED_ABOVE * tile_points;
-    std::vector<bool> faulty;
-    // Crossing rings of more than `most` points go to tiles whatever
-    // else crosses: the search for them may end there.
-    if (rings_are_simple(rings, false, &faulty, most)) {
-        if (cut_region(rings, outer_of(rings), out)) return;
-        // Most tiles hold no crossing (a tracer's rings cross rarely), but
-        // parts of several regions.
-        if (tile_points == 0 && cut_nested(rings, out)) return;
-    } else if (std::count(faulty.begin(), faulty.end(), true) * 4 < static_cast<std::ptrdiff_t>(rings.size())) {
-        // A few rings cross (a tracer's curves may, where they pass within
-        // a fraction of a dot): Clipper cleans those alone, and the others,
-        // holes that cross nothing, go with them.
-        Paths crossing, clear;
-        for (size_t i = 0; i < rings.size(); ++i) (faulty[i] ? crossing : clear).push_back(rings[i]);
-        if (points_of(crossing) <= most) {
-            add_pieces(crossing, false, out, &clear);
-            return;
+    if (tile_points != 0 && points_of(rings) > TILED_ABOVE * tile_points) {
+        // Such rings mostly cross somewhere: each tile is searched for that
+        // on its own, faster than the whole. Where none does, they are cut
+        // whole, into fewer pieces, if they truly cross nowhere.
+        ClipperLib::IntRect box = bounds(rings[0]);
+        for (const Path& r : rings) {
+            const ClipperLib::IntRect b = bounds(r);
+            box = {std::min(box.left, b.left), std::min(box.top, b.top), std::max(box.right, b.right),
+                   std::max(box.bottom, b.bottom)};
         }
-    }
-    if (points_of(rings) > most) {
-        add_tiles(rings, tile_points, out);
+        Paths tiles;
+        bool crossed = false;
+        add_tiles(rings, box, tile_points, tiles, crossed);
+        if (crossed || !rings_are_simple(rings) || !cut_region(rings, outer_of(rings), out))
+            out.insert(out.end(), std::make_move_iterator(tiles.begin()), std::make_move_iterator(tiles.end()));
         return;
     }
+    if (rings_are_simple(rings) && cut_region(rings, outer_of(rings), out)) return;
     add_pieces(rings, false, out);
 }
 

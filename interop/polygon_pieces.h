@@ -15,11 +15,12 @@
 // they are; crossing rings are made clean by Clipper first, and where even
 // its rings touch so that no cut will do, that part is one ring with its
 // holes bridged (see bridged_polygons). Holes narrower than 2 units are
-// filled. Crossing rings of more than 20 x `tile_points` points are cut
-// into tiles of at most `tile_points` first, each made clean on its own
-// (Clipper takes time quadratic in them): pieces of neighbouring tiles
-// meet along the tiles' sides.
-ClipperLib::Paths hole_free_pieces(const ClipperLib::Paths& rings, size_t tile_points = 1000);
+// filled. Rings of more than 5 x `tile_points` points are cut into tiles
+// of at most `tile_points` first, each searched for crossings and made
+// clean on its own (Clipper takes time quadratic in them): pieces of
+// neighbouring tiles meet along the tiles' sides. Where no tile crosses,
+// rings that cross nowhere are cut whole. With `tile_points` 0, never.
+ClipperLib::Paths hole_free_pieces(const ClipperLib::Paths& rings, size_t tile_points = 500);
 
 // The area as its outer rings and, as rings of their own, its holes: what
 // KiCad makes of a courtyard (a ring inside another is a hole in it), where

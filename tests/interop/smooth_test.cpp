@@ -252,7 +252,7 @@ Path scaled(Path r, int64_t by)
 }
 
 // A frame with holes, an island in one, a ring crossing itself, tiny holes,
-// random polygons, a grid of holes; in units as fine as a board's (a dot
+// random polygons, a grid of holes, holes crossing; in units as fine as a board's (a dot
 // some 10^5 units), but for the tiny holes.
 std::vector<Paths> areas()
 {
@@ -285,6 +285,13 @@ std::vector<Paths> areas()
         for (int x = 0; x < 10; ++x) holes.push_back(square(100 + 290 * x + 7 * y, 100 + 290 * y, 150));
     }
     list.push_back(holes);
+    // A frame with a row of holes, two of which cross each other but not
+    // the frame: a few rings of many cross.
+    Paths two_cross{square(0, 0, 3000)};
+    for (int x = 0; x < 10; ++x) two_cross.push_back(square(100 + 290 * x, 100, 150));
+    two_cross.push_back(square(1000, 1000, 400));
+    two_cross.push_back(square(1200, 1200, 400));
+    list.push_back(two_cross);
     for (Paths& area : list) {
         for (Path& r : area) r = scaled(r, 1000);
     }
