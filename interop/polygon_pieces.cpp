@@ -114,8 +114,8 @@ bool rings_are_simple(const Paths& rings, bool points_shared = false)
             const IntPoint& a = ring[i];
             const IntPoint& b = ring[(i + 1) % ring.size()];
             if (a == b) return false;
-            edges.push_back({a, b, std::min(a.X, b.X), std::max(a.X, b.X), std::min(a.Y, b.Y), std::max(a.Y, b.Y), r,
-                             i, static_cast<uint32_t>(ring.size())});
+            edges.push_back({a, b, std::min(a.X, b.X), std::max(a.X, b.X), std::min(a.Y, b.Y), std::max(a.Y, b.Y), r, i,
+                             static_cast<uint32_t>(ring.size())});
         }
     }
     const auto cross = [](const IntPoint& o, const IntPoint& p, const IntPoint& q) {
@@ -322,7 +322,8 @@ bool cut_region(Paths rings, size_t outer, Paths& out)
     }
     std::sort(xs.begin(), xs.end());
     for (cInt& c : lines) {
-        for (auto x = std::lower_bound(xs.begin(), xs.end(), c); x != xs.end() && *x == c; x = std::lower_bound(x, xs.end(), c))
+        for (auto x = std::lower_bound(xs.begin(), xs.end(), c); x != xs.end() && *x == c;
+             x = std::lower_bound(x, xs.end(), c))
             ++c;
     }
     std::sort(lines.begin(), lines.end());
