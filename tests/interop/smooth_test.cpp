@@ -411,7 +411,7 @@ TEST(PolygonPieces, PiecesInTilesCoverExactlyTheArea)
         const double cx = 3000 * unit(gen), cy = 3000 * unit(gen), radius = 60 + 200 * unit(gen);
         Path r;
         for (int i = 0; i < 9; ++i) {
-            const double angle = 2 * M_PI * i / 9, reach = radius * (0.5 + 0.5 * unit(gen));
+            const double angle = 2 * std::numbers::pi * i / 9, reach = radius * (0.5 + 0.5 * unit(gen));
             r.push_back({std::llround(1000 * (cx + reach * std::cos(angle))),
                          std::llround(1000 * (cy + reach * std::sin(angle)))});
         }
