@@ -5,6 +5,8 @@
 #include <new>
 #include <vector>
 
+#include "interop.h"
+
 static_assert(sizeof(potrace_word) == sizeof(uint64_t) || 2 * sizeof(potrace_word) == sizeof(uint64_t),
               "libpotrace's words are of 64 or 32 bits");
 
@@ -89,4 +91,12 @@ void flatten_curve(const smooth_picture& traced, const potrace_curve_t& curve, d
         }
         at = out.back();
     }
+}
+
+smooth_picture trace_picture_smooth(picture& pic, const smooth_settings& settings)
+{
+    const word_picture words = words_of_rows(pic.rows(), pic.row_bytes, pic.width, pic.height);
+    pic.mapped.reset();
+    pic.raster = {};
+    return trace_smooth(words, settings);
 }

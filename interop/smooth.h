@@ -33,6 +33,13 @@ struct smooth_picture {
 // Traces the picture; running out of memory is std::bad_alloc.
 smooth_picture trace_smooth(const word_picture& pic, const smooth_settings& settings);
 
+struct picture;
+
+// Traces a picture read from a file, letting go of its rows once they are
+// in libpotrace's form: only that copy is held while libpotrace traces.
+// The picture keeps its sizes.
+smooth_picture trace_picture_smooth(picture& pic, const smooth_settings& settings);
+
 struct curve_point {
     double x, y;
 };

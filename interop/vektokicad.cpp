@@ -491,14 +491,7 @@ static int vektokicad(int argc, char** argv)
     smooth_drawing smooth;
     bool any = false;
     if (choice.smooth) {
-        smooth_picture curves;
-        {
-            // The rows in libpotrace's form alone while it traces.
-            const word_picture words = words_of_rows(pic.rows(), pic.row_bytes, pic.width, pic.height);
-            pic.mapped.reset();
-            pic.raster = {};
-            curves = trace_smooth(words, choice.settings);
-        }
+        const smooth_picture curves = trace_picture_smooth(pic, choice.settings);
         if (!footprint) {
             smooth.filled = smooth_polygons(curves, pic, pitch, true, hole_form::bridges);
         } else {

@@ -216,15 +216,8 @@ static int vektosvg(int argc, char** argv)
     const dot_pitch* drawn_pitch = size.by.empty() ? nullptr : &pitch;
     bool any = false;
     if (choice.smooth) {
-        smooth_picture traced;
-        {
-            // The rows in libpotrace's form alone while it traces, and the
-            // output's buffer only after.
-            const word_picture words = words_of_rows(pic.rows(), pic.row_bytes, pic.width, pic.height);
-            pic.mapped.reset();
-            pic.raster = {};
-            traced = trace_smooth(words, choice.settings);
-        }
+        // The output's buffer only after the trace.
+        const smooth_picture traced = trace_picture_smooth(pic, choice.settings);
         text_output out(stdout, SMOOTH_BLOCK);
         write_start(out, pic, drawn_pitch);
         any = write_smooth(out, traced);
