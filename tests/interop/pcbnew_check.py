@@ -18,7 +18,7 @@ import sys
 
 import pcbnew
 
-from vek_read import read_vek
+from vek_read import count_covered_dots, read_vek
 
 
 def check(library, name, vek, pitch, layers):
@@ -52,20 +52,7 @@ def check(library, name, vek, pitch, layers):
         if shape.OutlineCount() != 1 or shape.HoleCount(0) != 0:
             return "a polygon of %d outlines" % shape.OutlineCount()
         area[layer] += shape.Area()
-        # The dot centres within the polygon's bounds, in board units, y
-        # down; x mirrored about the origin on the back.
-        side = -1 if layer.startswith("B.") else 1
-        box = item.GetBoundingBox()
-        across = sorted([side * box.GetX(), side * box.GetRight()])
-        x0 = max(0, (across[0] + left) // pitch)
-        x1 = min(width, (across[1] + left) // pitch + 1)
-        y0 = max(0, (box.GetY() + top) // pitch)
-        y1 = min(height, (box.GetBottom() + top) // pitch + 1)
-        for y in range(y0, y1):
-            cy = y * pitch + pitch // 2 - top
-            for x in range(x0, x1):
-                if shape.Contains(pcbnew.VECTOR2I(side * (x * pitch + pitch // 2 - left), cy)):
-                    cover[layer][y][x] += 1
+        count_covered_dots(cover[layer], shape, item.GetBoundingBox(), layer, pitch, left, top, width, height)
     dots = sum(1 for y in range(height) for x in range(width) if on(x, y))
     for layer in layers:
         courtyard = layer.endswith("Courtyard")

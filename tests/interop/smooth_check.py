@@ -21,7 +21,7 @@ import sys
 
 import pcbnew
 
-from vek_read import read_vek
+from vek_read import count_covered_dots, read_vek
 
 
 def potrace_area(path):
@@ -145,20 +145,9 @@ def check(library, name, vek, pitch, layer, svg, scratch, bridges):
     if abs(got - wanted) > 0.02 * wanted:
         return "area %.3f dots, potrace's %.3f" % (got, wanted)
 
-    # x mirrored about the origin on the back.
-    side = -1 if layer.startswith("B.") else 1
     cover = [[0] * width for _ in range(height)]
     for box, shape in shapes:
-        across = sorted([side * box.GetX(), side * box.GetRight()])
-        x0 = max(0, (across[0] + left) // pitch)
-        x1 = min(width, (across[1] + left) // pitch + 1)
-        y0 = max(0, (box.GetY() + top) // pitch)
-        y1 = min(height, (box.GetBottom() + top) // pitch + 1)
-        for y in range(y0, y1):
-            cy = y * pitch + pitch // 2 - top
-            for x in range(x0, x1):
-                if shape.Contains(pcbnew.VECTOR2I(side * (x * pitch + pitch // 2 - left), cy)):
-                    cover[y][x] += 1
+        count_covered_dots(cover, shape, box, layer, pitch, left, top, width, height)
     for y in range(height):
         for x in range(width):
             around = [on(x + dx, y + dy) for dy in (-1, 0, 1) for dx in (-1, 0, 1)]
