@@ -124,7 +124,7 @@ pass_band make_pass(const turn_job& job, size_t first, size_t last, unsigned cha
 // line of its own: in a band larger than the cache (disk mode's) the lines
 // of the byte column this many on in the band are asked for ahead of their
 // stores.
-constexpr size_t FETCH_AHEAD_COLUMNS = 4;
+constexpr size_t FETCH_AHEAD_COLUMNS = 8;
 
 // A hint, where the compiler has one, that `p`'s line is to be written soon.
 inline void fetch_for_writing(const unsigned char* p)
@@ -188,6 +188,17 @@ void store_out_word(const turn_job& job, const pass_band& pass, size_t word)
     }
 }
 
+#if defined(VEKTRN_BLOCKS_AVX2)
+// The words of as many byte columns as fill groups of 32; how many.
+__attribute__((target("avx2"))) size_t take_words_avx2(const unsigned char* const dot_rows[8], size_t columns,
+                                                       unsigned char* words)
+{
+    size_t c = 0;
+    for (; c + 32 <= columns; c += 32) vektrn_blocks::rows_to_words_32(dot_rows, c, words + WORD_BYTES * c);
+    return c;
+}
+#endif
+
 // Output byte `out_byte` of every output row of the pass from the input rows
 // of its eight dots (`dot_rows[i]` holds dot 8 x out_byte + i, from the
 // pass's first column): as many byte columns at once as there are, then
@@ -196,6 +207,10 @@ void take_out_byte(const turn_job& job, pass_band& pass, const unsigned char* co
 {
     unsigned char* words = pass.words + WORD_BYTES * static_cast<size_t>(out_byte % 8) * pass.columns;
     size_t c = 0;
+#if defined(VEKTRN_BLOCKS_AVX2)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) c = take_words_avx2(dot_rows, pass.columns, words);
+#endif
 #if defined(__SSE2__)
     for (; c + 16 <= pass.columns; c += 16) vektrn_blocks::rows_to_words_16(dot_rows, c, words + WORD_BYTES * c);
 #endif
@@ -254,8 +269,9 @@ turn_job make_job(vek_size size, int step, FILE* out, FILE* console)
     return job;
 }
 
-// Disk mode's reads: small, since every pass reads the whole file again.
-constexpr size_t READ_BUFFER_BYTES = 16384;
+// Disk mode's reads: few enough calls that they cost little beside the
+// copying (every pass reads the whole file again), small beside the band.
+constexpr size_t READ_BUFFER_BYTES = 65536;
 // Memory mode's band: small enough to stay in the processor's cache.
 constexpr size_t MEMORY_BAND_BYTES = 262144;
 
@@ -304,24 +320,22 @@ void turn_from_memory(const unsigned char* block, vek_size size, int step, FILE*
     turn_in_passes(job, MEMORY_BAND_BYTES, [&](pass_band& pass) { take_rows(job, pass, block, 0, job.y); });
 }
 
-void turn_from_disk(FILE* in, vek_size size, int step, FILE* out, FILE* console, size_t buffer_bytes)
+void turn_from_disk(FILE* in, vek_size size, int step, FILE* out, FILE* console, size_t band_bytes)
 {
     const turn_job job = make_job(size, step, out, console);
-    // Reads go through a small buffer of the rows of whole output bytes (at
-    // least one); the rest of the buffer holds the band. Each read stores
-    // every byte of the buffer it uses.
+    // Reads go through a buffer of the rows of whole output bytes (at least
+    // one), beside the band. Each read stores every byte of the buffer it
+    // uses.
     const size_t out_byte_rows = 8 * job.row_bytes;
     size_t out_bytes = out_byte_rows == 0 ? 1 : std::max<size_t>(1, READ_BUFFER_BYTES / out_byte_rows);
     std::unique_ptr<unsigned char[]> chunk;
     if (job.y > 0) chunk = allocate_rows_to_fill(out_byte_rows, out_bytes);
-    const size_t chunk_bytes = chunk ? out_bytes * out_byte_rows : 0;
     const int chunk_rows = 8 * static_cast<int>(out_bytes);
-    const size_t band_budget = buffer_bytes > chunk_bytes ? buffer_bytes - chunk_bytes : 0;
     // The chunks start where the output byte of the first row does: above
     // the picture when that byte has fewer than eight dots in it.
     const int first_dot = 8 * (dot_of_row(job, 0) / 8);
     const int start = std::min(dot_of_row(job, first_dot), dot_of_row(job, first_dot + 7));
-    turn_in_passes(job, band_budget, [&](pass_band& pass) {
+    turn_in_passes(job, band_bytes, [&](pass_band& pass) {
         // Every pass reads the rows from the first one on; what cannot be
         // read (the input ended, or cannot be positioned) counts as 0xFF.
         bool readable = true;
@@ -404,7 +418,7 @@ int tool_run(int argc, char** argv)
     if (block)
         turn_from_memory(block.get(), size, step, out, stdout);
     else
-        turn_from_disk(rows, size, step, out, stdout, VEKTRN_DISK_BUFFER);
+        turn_from_disk(rows, size, step, out, stdout, VEKTRN_DISK_BAND);
 
     copy.close();
     input.close();

@@ -20,6 +20,7 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace vektrn_blocks {
@@ -157,6 +158,45 @@ inline void rows_to_words_16(const unsigned char* const dot_rows[8], size_t c, u
         _mm_storeu_si128(reinterpret_cast<__m128i*>(words + 8 * (8 + k)), _mm_unpackhi_epi64(w[k], w[k + 1]));
     }
 }
+
+#if defined(__GNUC__) && defined(__x86_64__)
+#define VEKTRN_BLOCKS_AVX2 1
+// exchange_index_bits on four words side by side.
+__attribute__((target("avx2"))) inline void exchange_index_bits_avx2(__m256i w[8], int j, int shift, uint64_t mask)
+{
+    const __m128i count = _mm_cvtsi32_si128(shift);
+    const __m256i m = _mm256_set1_epi64x(static_cast<long long>(mask));
+    for (int a = 0; a < 8; ++a) {
+        if ((a & j) != 0) continue;
+        const __m256i t = _mm256_and_si256(_mm256_xor_si256(_mm256_srl_epi64(w[a], count), w[a | j]), m);
+        w[a | j] = _mm256_xor_si256(w[a | j], t);
+        w[a] = _mm256_xor_si256(w[a], _mm256_sll_epi64(t, count));
+    }
+}
+
+// rows_to_words_8 on byte columns c to c + 31, for processors with AVX2.
+__attribute__((target("avx2"))) inline void rows_to_words_32(const unsigned char* const dot_rows[8], size_t c,
+                                                             unsigned char* words)
+{
+    __m256i w[8];
+    for (int i = 0; i < 8; ++i) w[i] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dot_rows[7 - i] + c));
+    exchange_index_bits_avx2(w, 1, 1, 0x5555555555555555ull);
+    exchange_index_bits_avx2(w, 2, 2, 0x3333333333333333ull);
+    exchange_index_bits_avx2(w, 4, 4, 0x0F0F0F0F0F0F0F0Full);
+    exchange_index_bits_avx2(w, 1, 8, 0x00FF00FF00FF00FFull);
+    exchange_index_bits_avx2(w, 2, 16, 0x0000FFFF0000FFFFull);
+    exchange_index_bits_avx2(w, 4, 32, 0x00000000FFFFFFFFull);
+    // w[k] holds the words of byte columns c + k, c + 8 + k, c + 16 + k and
+    // c + 24 + k.
+    for (int k = 0; k < 8; k += 2) {
+        const __m256i even = _mm256_unpacklo_epi64(w[k], w[k + 1]), odd = _mm256_unpackhi_epi64(w[k], w[k + 1]);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(words + 8 * k), _mm256_castsi256_si128(even));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(words + 8 * (8 + k)), _mm256_castsi256_si128(odd));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(words + 8 * (16 + k)), _mm256_extracti128_si256(even, 1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(words + 8 * (24 + k)), _mm256_extracti128_si256(odd, 1));
+    }
+}
+#endif
 
 // words_to_rows by interleaving: memory byte m of word b (byte 7 - m most
 // significant first) becomes byte b of the row of dot 7 - m.
