@@ -1,7 +1,7 @@
 // VEKTRN's block transposes, each form of them, against the meaning of a
 // word and of an output row written out bit by bit, on random blocks: the
-// program uses the widest form the build has, so the others are checked
-// here.
+// program uses the widest form the build and the processor have, so the
+// others are checked here (the AVX2 form where the processor has it).
 #include "vektrn_blocks.h"
 
 #include <gtest/gtest.h>
@@ -60,6 +60,16 @@ TEST(VektrnBlocks, EveryFormBuildsTheWordsOfTheByteColumns)
             rows_to_words_16(rows.dot_rows, c, words);
             for (size_t k = 0; k < 16; ++k)
                 EXPECT_EQ(load_word(words + 8 * k), word_by_definition(rows, c + k)) << "16 columns from " << c;
+        }
+#endif
+#if defined(VEKTRN_BLOCKS_AVX2)
+        if (__builtin_cpu_supports("avx2")) {
+            for (size_t c = 0; c + 32 <= ROW_BYTES; ++c) {
+                unsigned char words[32 * 8];
+                rows_to_words_32(rows.dot_rows, c, words);
+                for (size_t k = 0; k < 32; ++k)
+                    EXPECT_EQ(load_word(words + 8 * k), word_by_definition(rows, c + k)) << "32 columns from " << c;
+            }
         }
 #endif
     }
