@@ -42,6 +42,7 @@ int walk(int n, int step, int i)
     return step > 0 ? i : n - 1 - i;
 }
 
+// The same over places counted in size_t.
 size_t walk_index(size_t n, int step, size_t i)
 {
     return step > 0 ? i : n - 1 - i;
@@ -93,15 +94,16 @@ int out_row_of(const turn_job& job, int x)
     return walk(job.x, job.step, x);
 }
 
-// A byte column's output rows: the first in output order, and how many.
+// A byte column's first output row in output order.
 int column_first_out_row(const turn_job& job, int column)
 {
     return std::min(out_row_of(job, 8 * column), out_row_of(job, std::min(job.x, 8 * column + 8) - 1));
 }
 
-int column_dots(const turn_job& job, int column)
+// The dots of a byte column of a picture of X size x.
+int column_dots(int x, int column)
 {
-    return std::min(8, job.x - 8 * column);
+    return std::min(8, x - 8 * column);
 }
 
 // The pass over the byte columns at places [first, last) of the walk.
@@ -114,7 +116,7 @@ pass_band make_pass(const turn_job& job, size_t first, size_t last, unsigned cha
     pass.columns = last - first;
     pass.first_out_row = std::min(column_first_out_row(job, first_walked), column_first_out_row(job, last_walked));
     for (size_t c = 0; c < pass.columns; ++c)
-        pass.out_rows += static_cast<size_t>(column_dots(job, pass.first_column + static_cast<int>(c)));
+        pass.out_rows += static_cast<size_t>(column_dots(job.x, pass.first_column + static_cast<int>(c)));
     pass.words = buffer;
     pass.band = buffer + most_columns * COLUMN_WORDS_BYTES;
     return pass;
@@ -122,9 +124,9 @@ pass_band make_pass(const turn_job& job, size_t first, size_t last, unsigned cha
 
 // The words a byte column stores in the band lie a row apart, each in a
 // line of its own: in a band larger than the cache (disk mode's) the lines
-// of the byte column this many on in the band are asked for ahead of their
-// stores.
-constexpr size_t FETCH_AHEAD_COLUMNS = 8;
+// of the rows this many on in the band (8 byte columns) are asked for ahead
+// of their stores.
+constexpr size_t FETCH_AHEAD_ROWS = 64;
 
 // A hint, where the compiler has one, that `p`'s line is to be written soon.
 inline void fetch_for_writing(const unsigned char* p)
@@ -147,44 +149,42 @@ inline void turn_words(const unsigned char* words, size_t stride, unsigned char*
 #endif
 }
 
-// Where output word `word` of the output row of byte column `column`'s dot
-// 0 lies in the band. The output row of the column's dot p is p rows on in
-// the walk's direction from dot 0's.
-unsigned char* column_word_in_band(const turn_job& job, const pass_band& pass, int column, size_t word)
-{
-    const size_t row = static_cast<size_t>(out_row_of(job, 8 * column) - pass.first_out_row);
-    return pass.band + row * job.out_row_bytes + WORD_BYTES * word;
-}
-
 // Output word `word` (bytes 8 x word to 8 x word + 7, fewer at the end of
 // a row) of every output row of the pass, from the output bytes kept for it,
 // into the band. The byte columns are taken in the order of their rows in
-// the band, from its start on.
+// the band, from its start on: each has its dots' rows one after the other,
+// from dot 0 on turning right and from its last dot on turning left.
 void store_out_word(const turn_job& job, const pass_band& pass, size_t word)
 {
+    // Held here: the stores below could change anything for the compiler.
     const size_t n = std::min(WORD_BYTES, job.out_row_bytes - WORD_BYTES * word);
-    const std::ptrdiff_t row_step = job.step * static_cast<std::ptrdiff_t>(job.out_row_bytes);
-    const size_t stride = WORD_BYTES * pass.columns;
-    for (size_t i = 0; i < pass.columns; ++i) {
-        const size_t c = walk_index(pass.columns, job.step, i);
-        const int column = pass.first_column + static_cast<int>(c);
-        unsigned char* dot0 = column_word_in_band(job, pass, column, word);
-        const int dots = column_dots(job, column);
-        if (pass.fetch_ahead && i + FETCH_AHEAD_COLUMNS < pass.columns) {
-            const int ahead =
-                pass.first_column + static_cast<int>(walk_index(pass.columns, job.step, i + FETCH_AHEAD_COLUMNS));
-            const unsigned char* ahead0 = column_word_in_band(job, pass, ahead, word);
-            for (int p = 0; p < column_dots(job, ahead); ++p) fetch_for_writing(ahead0 + p * row_step);
+    const size_t row_bytes = job.out_row_bytes, columns = pass.columns;
+    const int step = job.step, x = job.x, first_column = pass.first_column;
+    const std::ptrdiff_t row_step = step * static_cast<std::ptrdiff_t>(row_bytes);
+    const size_t stride = WORD_BYTES * columns;
+    const size_t fetch_rows = pass.fetch_ahead ? pass.out_rows : 0;   // the rows fetched ahead for
+    const unsigned char* const words = pass.words;
+    unsigned char* first = pass.band + WORD_BYTES * word;   // the word in the column's first row
+    size_t first_row = 0;
+    for (size_t i = 0; i < columns; ++i) {
+        const size_t c = walk_index(columns, step, i);
+        const size_t dots = static_cast<size_t>(column_dots(x, first_column + static_cast<int>(c)));
+        if (first_row + FETCH_AHEAD_ROWS + 8 <= fetch_rows) {
+            for (size_t r = FETCH_AHEAD_ROWS; r < FETCH_AHEAD_ROWS + 8; ++r) fetch_for_writing(first + r * row_bytes);
         }
-        const unsigned char* words = pass.words + WORD_BYTES * c;
+        unsigned char* dot0 = step > 0 ? first : first + (dots - 1) * row_bytes;
+        const unsigned char* column_words = words + WORD_BYTES * c;
         if (n == WORD_BYTES && dots == 8) {
-            turn_words(words, stride, dot0, row_step);
+            turn_words(column_words, stride, dot0, row_step);
         } else {
             // The last word of a row, or the last byte column's fewer rows.
             unsigned char rows[8 * WORD_BYTES];
-            turn_words(words, stride, rows, WORD_BYTES);
-            for (int p = 0; p < dots; ++p) std::memcpy(dot0 + p * row_step, rows + WORD_BYTES * p, n);
+            turn_words(column_words, stride, rows, WORD_BYTES);
+            for (size_t p = 0; p < dots; ++p)
+                std::memcpy(dot0 + static_cast<std::ptrdiff_t>(p) * row_step, rows + WORD_BYTES * p, n);
         }
+        first += dots * row_bytes;
+        first_row += dots;
     }
 }
 
@@ -205,17 +205,18 @@ __attribute__((target("avx2"))) size_t take_words_avx2(const unsigned char* cons
 // one at a time.
 void take_out_byte(const turn_job& job, pass_band& pass, const unsigned char* const dot_rows[8], int out_byte)
 {
-    unsigned char* words = pass.words + WORD_BYTES * static_cast<size_t>(out_byte % 8) * pass.columns;
+    const size_t columns = pass.columns;
+    unsigned char* words = pass.words + WORD_BYTES * static_cast<size_t>(out_byte % 8) * columns;
     size_t c = 0;
 #if defined(VEKTRN_BLOCKS_AVX2)
     static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2) c = take_words_avx2(dot_rows, pass.columns, words);
+    if (avx2) c = take_words_avx2(dot_rows, columns, words);
 #endif
 #if defined(__SSE2__)
-    for (; c + 16 <= pass.columns; c += 16) vektrn_blocks::rows_to_words_16(dot_rows, c, words + WORD_BYTES * c);
+    for (; c + 16 <= columns; c += 16) vektrn_blocks::rows_to_words_16(dot_rows, c, words + WORD_BYTES * c);
 #endif
-    for (; c + 8 <= pass.columns; c += 8) vektrn_blocks::rows_to_words_8(dot_rows, c, words + WORD_BYTES * c);
-    for (; c < pass.columns; ++c) vektrn_blocks::rows_to_word(dot_rows, c, words + WORD_BYTES * c);
+    for (; c + 8 <= columns; c += 8) vektrn_blocks::rows_to_words_8(dot_rows, c, words + WORD_BYTES * c);
+    for (; c < columns; ++c) vektrn_blocks::rows_to_word(dot_rows, c, words + WORD_BYTES * c);
     // The word is complete with its last output byte in file order.
     const int next = out_byte - job.step;
     if (next < 0 || next >= static_cast<int>(job.out_row_bytes) || next / 8 != out_byte / 8)
