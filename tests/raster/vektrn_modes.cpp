@@ -104,6 +104,21 @@ TEST(VektrnModes, GiveTheSameBytesOnPicturesOfEveryAlignment)
     }
 }
 
+TEST(VektrnModes, GiveTheSameBytesOnPassesOfEveryWidth)
+{
+    // Byte columns are turned 32, 16 and 8 at a time, then one at a time:
+    // passes with each of those runs and each remainder, with full and
+    // partial last byte columns and output bytes.
+    for (int row_bytes : {15, 16, 17, 31, 32, 33, 47, 48, 49, 63, 64, 65, 100}) {
+        for (int x : {8 * row_bytes, 8 * row_bytes - 3}) {
+            for (int y : {1, 7, 9, 64, 65}) {
+                const size_t n = static_cast<size_t>(row_bytes * y);
+                expect_modes_agree({x, y, random_bytes(n, static_cast<uint32_t>(x * 100 + y))});
+            }
+        }
+    }
+}
+
 TEST(VektrnModes, GiveTheSameBytesOnALargePicture)
 {
     // A block of 1,249,875 bytes: above memory mode's limit, turned here in
