@@ -214,7 +214,7 @@ inline void words_to_rows_sse2(const unsigned char* words, size_t stride, unsign
     for (int m = 0; m < 8; m += 2) {
         unsigned char* low = row0 + (7 - m) * row_step;
         _mm_storel_epi64(reinterpret_cast<__m128i*>(low), v[m / 2]);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(low - row_step), _mm_unpackhi_epi64(v[m / 2], v[m / 2]));
+        _mm_storeh_pi(reinterpret_cast<__m64*>(low - row_step), _mm_castsi128_ps(v[m / 2]));
     }
 }
 #endif
