@@ -162,7 +162,7 @@ void store_out_word(const turn_job& job, const pass_band& pass, size_t word)
     const int step = job.step, x = job.x, first_column = pass.first_column;
     const std::ptrdiff_t row_step = step * static_cast<std::ptrdiff_t>(row_bytes);
     const size_t stride = WORD_BYTES * columns;
-    const size_t fetch_rows = pass.fetch_ahead ? pass.out_rows : 0;   // the rows fetched ahead for
+    const size_t fetch_rows = pass.fetch_ahead ? pass.out_rows : 0;   // rows that are fetched ahead
     const unsigned char* const words = pass.words;
     unsigned char* first = pass.band + WORD_BYTES * word;   // the word in the column's first row
     size_t first_row = 0;

@@ -1,7 +1,8 @@
 // The two block transposes VEKTRN's turn is built of, each in a portable
 // form and, where the processor has SSE2 (every x86-64), in one that does
-// the same work on 16 bytes at a time. Both forms give the same bytes; the
-// turn uses the wider one where there is one.
+// the same work on 16 bytes at a time; the first also on 32 bytes at a time
+// for processors with AVX2, asked at run time. All forms give the same
+// bytes; the turn uses the widest one there is.
 //
 // A word here is a 64-bit value kept in memory in the machine's own byte
 // order. Turning eight input rows, the rows of the dots 0 to 7 of one output
