@@ -27,9 +27,9 @@ for dir in R L; do
 done
 
 # What disk mode cannot go below, shown beside the limit: its 3 passes read
-# the file three times (in 16 KiB reads, as it does) and the output is
+# the file three times (in 64 KiB reads, as it does) and the output is
 # written once; the turning itself comes on top.
-floor=$(median_seconds "for i in 1 2; do dd if='$big' of=/dev/null bs=16k status=none; done; cat '$big' > copy.bin")
+floor=$(median_seconds "for i in 1 2; do dd if='$big' of=/dev/null bs=64k status=none; done; cat '$big' > copy.bin")
 once=$(median_seconds "cat '$big' > copy.bin")
 awk -v f="$floor" -v c="$once" 'BEGIN {printf "%-44s %8.4fs  reference %8.4fs  ratio %5.2f  (no limit: what the passes cost)\n", \
     "VEKTRN disk mode floor: 3 reads, 1 write", f, c, f / c}'

@@ -15,8 +15,6 @@
 #include "vektrn.h"
 
 #include <algorithm>
-#include <array>
-#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -27,6 +25,7 @@
 #include "platform.h"
 #include "positionable_input.h"
 #include "transform.h"
+#include "vektrn_blocks.h"
 #include "vektrn_text.h"
 
 namespace {
@@ -43,16 +42,11 @@ int walk(int n, int step, int i)
     return step > 0 ? i : n - 1 - i;
 }
 
-// Entry v has, in byte p (byte 0 the most significant), bit 7 set when v has
-// dot p (mask 0x80 >> p) on. Shifted right by i it sets output dot i of an
-// output byte in each of the eight output rows of a byte column at once.
-constexpr std::array<uint64_t, 256> SPREAD = [] {
-    std::array<uint64_t, 256> table{};
-    for (int v = 0; v < 256; ++v)
-        for (int p = 0; p < 8; ++p)
-            if (v & (0x80 >> p)) table[static_cast<size_t>(v)] |= uint64_t{0x80} << (56 - 8 * p);
-    return table;
-}();
+// The same over places counted in size_t.
+size_t walk_index(size_t n, int step, size_t i)
+{
+    return step > 0 ? i : n - 1 - i;
+}
 
 // The row that stands for the rows outside the picture: their output dots
 // are the output's spare bits, off. As long as the longest row (X size
@@ -100,15 +94,16 @@ int out_row_of(const turn_job& job, int x)
     return walk(job.x, job.step, x);
 }
 
-// A byte column's output rows: the first in output order, and how many.
+// A byte column's first output row in output order.
 int column_first_out_row(const turn_job& job, int column)
 {
     return std::min(out_row_of(job, 8 * column), out_row_of(job, std::min(job.x, 8 * column + 8) - 1));
 }
 
-int column_dots(const turn_job& job, int column)
+// The dots of a byte column of a picture of X size x.
+int column_dots(int x, int column)
 {
-    return std::min(8, job.x - 8 * column);
+    return std::min(8, x - 8 * column);
 }
 
 // The pass over the byte columns at places [first, last) of the walk.
@@ -121,61 +116,17 @@ pass_band make_pass(const turn_job& job, size_t first, size_t last, unsigned cha
     pass.columns = last - first;
     pass.first_out_row = std::min(column_first_out_row(job, first_walked), column_first_out_row(job, last_walked));
     for (size_t c = 0; c < pass.columns; ++c)
-        pass.out_rows += static_cast<size_t>(column_dots(job, pass.first_column + static_cast<int>(c)));
+        pass.out_rows += static_cast<size_t>(column_dots(job.x, pass.first_column + static_cast<int>(c)));
     pass.words = buffer;
     pass.band = buffer + most_columns * COLUMN_WORDS_BYTES;
     return pass;
 }
 
-inline uint64_t load_word(const unsigned char* p)
-{
-    uint64_t w;
-    std::memcpy(&w, p, sizeof w);
-    return w;
-}
-
-inline void store_word(unsigned char* p, uint64_t w)
-{
-    std::memcpy(p, &w, sizeof w);
-}
-
-// The first n bytes of w, most significant first.
-inline void put_bytes(unsigned char* to, uint64_t w, size_t n)
-{
-    for (size_t i = 0; i < n; ++i) to[i] = static_cast<unsigned char>(w >> (56 - 8 * i));
-}
-
-// All 8 bytes of w, most significant first: one store.
-inline void put_word(unsigned char* to, uint64_t w)
-{
-    if constexpr (std::endian::native == std::endian::little) w = __builtin_bswap64(w);
-    std::memcpy(to, &w, sizeof w);
-}
-
-// Word b's byte p (most significant first) becomes word p's byte b.
-inline void transpose_bytes(uint64_t w[8])
-{
-    for (int i = 0; i < 4; ++i) {
-        const uint64_t a = w[i], b = w[i + 4];
-        w[i] = (a & 0xFFFFFFFF00000000ull) | (b >> 32);
-        w[i + 4] = (a << 32) | (b & 0x00000000FFFFFFFFull);
-    }
-    for (int i : {0, 1, 4, 5}) {
-        const uint64_t a = w[i], b = w[i + 2];
-        w[i] = (a & 0xFFFF0000FFFF0000ull) | ((b >> 16) & 0x0000FFFF0000FFFFull);
-        w[i + 2] = ((a << 16) & 0xFFFF0000FFFF0000ull) | (b & 0x0000FFFF0000FFFFull);
-    }
-    for (int i = 0; i < 8; i += 2) {
-        const uint64_t a = w[i], b = w[i + 1];
-        w[i] = (a & 0xFF00FF00FF00FF00ull) | ((b >> 8) & 0x00FF00FF00FF00FFull);
-        w[i + 1] = ((a << 8) & 0xFF00FF00FF00FF00ull) | (b & 0x00FF00FF00FF00FFull);
-    }
-}
-
 // The words a byte column stores in the band lie a row apart, each in a
 // line of its own: in a band larger than the cache (disk mode's) the lines
-// of the byte column this many on are asked for ahead of their stores.
-constexpr size_t FETCH_AHEAD_COLUMNS = 4;
+// of the rows this many on in the band (8 byte columns) are asked for ahead
+// of their stores.
+constexpr size_t FETCH_AHEAD_ROWS = 64;
 
 // A hint, where the compiler has one, that `p`'s line is to be written soon.
 inline void fetch_for_writing(const unsigned char* p)
@@ -187,94 +138,85 @@ inline void fetch_for_writing(const unsigned char* p)
 #endif
 }
 
+// Eight words `stride` apart into eight output rows `row_step` apart, in
+// the widest form there is.
+inline void turn_words(const unsigned char* words, size_t stride, unsigned char* row0, std::ptrdiff_t row_step)
+{
+#if defined(__SSE2__)
+    vektrn_blocks::words_to_rows_sse2(words, stride, row0, row_step);
+#else
+    vektrn_blocks::words_to_rows(words, stride, row0, row_step);
+#endif
+}
+
 // Output word `word` (bytes 8 x word to 8 x word + 7, fewer at the end of
 // a row) of every output row of the pass, from the output bytes kept for it,
-// into the band.
+// into the band. The byte columns are taken in the order of their rows in
+// the band, from its start on: each has its dots' rows one after the other,
+// from dot 0 on turning right and from its last dot on turning left.
 void store_out_word(const turn_job& job, const pass_band& pass, size_t word)
 {
+    // Held here: the stores below could change anything for the compiler.
     const size_t n = std::min(WORD_BYTES, job.out_row_bytes - WORD_BYTES * word);
-    const std::ptrdiff_t row_step = job.step * static_cast<std::ptrdiff_t>(job.out_row_bytes);
-    for (size_t c = 0; c < pass.columns; ++c) {
-        uint64_t w[8];
-        for (size_t b = 0; b < 8; ++b) w[b] = load_word(pass.words + WORD_BYTES * (b * pass.columns + c));
-        transpose_bytes(w);
-        const int column = pass.first_column + static_cast<int>(c);
-        // The output row of the column's dot p is p rows on in the walk's
-        // direction from dot 0's.
-        unsigned char* dot0 =
-            pass.band + static_cast<size_t>(out_row_of(job, 8 * column) - pass.first_out_row) * job.out_row_bytes +
-            WORD_BYTES * word;
-        const int dots = column_dots(job, column);
-        if (pass.fetch_ahead && c + FETCH_AHEAD_COLUMNS < pass.columns) {
-            // That column's dot 0 is 8 rows on for every column between.
-            const unsigned char* ahead0 = dot0 + static_cast<std::ptrdiff_t>(8 * FETCH_AHEAD_COLUMNS) * row_step;
-            const int ahead_dots = column_dots(job, column + static_cast<int>(FETCH_AHEAD_COLUMNS));
-            for (int p = 0; p < ahead_dots; ++p) fetch_for_writing(ahead0 + p * row_step);
+    const size_t row_bytes = job.out_row_bytes, columns = pass.columns;
+    const int step = job.step, x = job.x, first_column = pass.first_column;
+    const std::ptrdiff_t row_step = step * static_cast<std::ptrdiff_t>(row_bytes);
+    const size_t stride = WORD_BYTES * columns;
+    const size_t fetch_rows = pass.fetch_ahead ? pass.out_rows : 0;   // rows that are fetched ahead
+    const unsigned char* const words = pass.words;
+    unsigned char* first = pass.band + WORD_BYTES * word;   // the word in the column's first row
+    size_t first_row = 0;
+    for (size_t i = 0; i < columns; ++i) {
+        const size_t c = walk_index(columns, step, i);
+        const size_t dots = static_cast<size_t>(column_dots(x, first_column + static_cast<int>(c)));
+        if (first_row + FETCH_AHEAD_ROWS + 8 <= fetch_rows) {
+            for (size_t r = FETCH_AHEAD_ROWS; r < FETCH_AHEAD_ROWS + 8; ++r) fetch_for_writing(first + r * row_bytes);
         }
-        if (n == WORD_BYTES) {
-            for (int p = 0; p < dots; ++p) put_word(dot0 + p * row_step, w[p]);
+        unsigned char* dot0 = step > 0 ? first : first + (dots - 1) * row_bytes;
+        const unsigned char* column_words = words + WORD_BYTES * c;
+        if (n == WORD_BYTES && dots == 8) {
+            turn_words(column_words, stride, dot0, row_step);
         } else {
-            for (int p = 0; p < dots; ++p) put_bytes(dot0 + p * row_step, w[p], n);
+            // The last word of a row, or the last byte column's fewer rows.
+            unsigned char rows[8 * WORD_BYTES];
+            turn_words(column_words, stride, rows, WORD_BYTES);
+            for (size_t p = 0; p < dots; ++p)
+                std::memcpy(dot0 + static_cast<std::ptrdiff_t>(p) * row_step, rows + WORD_BYTES * p, n);
         }
+        first += dots * row_bytes;
+        first_row += dots;
     }
 }
 
-// The bytes of w from the lowest address up, byte k as bits 8k to 8k + 7.
-inline uint64_t load_in_address_order(const unsigned char* p)
+#if defined(VEKTRN_BLOCKS_AVX2)
+// The words of as many byte columns as fill groups of 32; how many.
+__attribute__((target("avx2"))) size_t take_words_avx2(const unsigned char* const dot_rows[8], size_t columns,
+                                                       unsigned char* words)
 {
-    uint64_t w = load_word(p);
-    if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
-    return w;
+    size_t c = 0;
+    for (; c + 32 <= columns; c += 32) vektrn_blocks::rows_to_words_32(dot_rows, c, words + WORD_BYTES * c);
+    return c;
 }
-
-// Exchanges bit `j` of the word index with the bit of the bit position that
-// `shift` stands for (a power of two; `mask` has the positions without it):
-// in each pair of words whose indexes differ in j, the lower word's bits at
-// positions with that bit change places with the upper word's without it.
-inline void exchange_index_bits(uint64_t w[8], int j, int shift, uint64_t mask)
-{
-    for (int a = 0; a < 8; ++a) {
-        if ((a & j) != 0) continue;
-        const uint64_t t = ((w[a] >> shift) ^ w[a | j]) & mask;
-        w[a | j] ^= t;
-        w[a] ^= t << shift;
-    }
-}
-
-// Eight byte columns of eight rows, as words in address order, w[i] from
-// the row of dot 7 - i, become each column's word as SPREAD builds it (bit
-// 8 x (7 - p) + 7 - i is dot p of the row of dot i). Bit 8k + b of w[i]
-// goes to bit 8b + i of w[k]: the word index changes places with the bit
-// position's low three bits, then with its high three.
-inline void transpose_bits(uint64_t w[8])
-{
-    exchange_index_bits(w, 1, 1, 0x5555555555555555ull);
-    exchange_index_bits(w, 2, 2, 0x3333333333333333ull);
-    exchange_index_bits(w, 4, 4, 0x0F0F0F0F0F0F0F0Full);
-    exchange_index_bits(w, 1, 8, 0x00FF00FF00FF00FFull);
-    exchange_index_bits(w, 2, 16, 0x0000FFFF0000FFFFull);
-    exchange_index_bits(w, 4, 32, 0x00000000FFFFFFFFull);
-}
+#endif
 
 // Output byte `out_byte` of every output row of the pass from the input rows
 // of its eight dots (`dot_rows[i]` holds dot 8 x out_byte + i, from the
-// pass's first column): eight byte columns at once while there are eight,
-// then one at a time through SPREAD.
+// pass's first column): as many byte columns at once as there are, then
+// one at a time.
 void take_out_byte(const turn_job& job, pass_band& pass, const unsigned char* const dot_rows[8], int out_byte)
 {
-    unsigned char* words = pass.words + WORD_BYTES * static_cast<size_t>(out_byte % 8) * pass.columns;
+    const size_t columns = pass.columns;
+    unsigned char* words = pass.words + WORD_BYTES * static_cast<size_t>(out_byte % 8) * columns;
     size_t c = 0;
-    for (; c + 8 <= pass.columns; c += 8) {
-        uint64_t w[8];
-        for (int i = 0; i < 8; ++i) w[i] = load_in_address_order(dot_rows[7 - i] + c);
-        transpose_bits(w);
-        for (int k = 0; k < 8; ++k) store_word(words + WORD_BYTES * (c + static_cast<size_t>(k)), w[k]);
-    }
-    for (; c < pass.columns; ++c) {
-        uint64_t w = 0;
-        for (int i = 0; i < 8; ++i) w |= SPREAD[dot_rows[i][c]] >> i;
-        store_word(words + WORD_BYTES * c, w);
-    }
+#if defined(VEKTRN_BLOCKS_AVX2)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) c = take_words_avx2(dot_rows, columns, words);
+#endif
+#if defined(__SSE2__)
+    for (; c + 16 <= columns; c += 16) vektrn_blocks::rows_to_words_16(dot_rows, c, words + WORD_BYTES * c);
+#endif
+    for (; c + 8 <= columns; c += 8) vektrn_blocks::rows_to_words_8(dot_rows, c, words + WORD_BYTES * c);
+    for (; c < columns; ++c) vektrn_blocks::rows_to_word(dot_rows, c, words + WORD_BYTES * c);
     // The word is complete with its last output byte in file order.
     const int next = out_byte - job.step;
     if (next < 0 || next >= static_cast<int>(job.out_row_bytes) || next / 8 != out_byte / 8)
@@ -328,8 +270,9 @@ turn_job make_job(vek_size size, int step, FILE* out, FILE* console)
     return job;
 }
 
-// Disk mode's reads: small, since every pass reads the whole file again.
-constexpr size_t READ_BUFFER_BYTES = 16384;
+// Disk mode's reads: few enough calls that they cost little beside the
+// copying (every pass reads the whole file again), small beside the band.
+constexpr size_t READ_BUFFER_BYTES = 65536;
 // Memory mode's band: small enough to stay in the processor's cache.
 constexpr size_t MEMORY_BAND_BYTES = 262144;
 
@@ -378,24 +321,22 @@ void turn_from_memory(const unsigned char* block, vek_size size, int step, FILE*
     turn_in_passes(job, MEMORY_BAND_BYTES, [&](pass_band& pass) { take_rows(job, pass, block, 0, job.y); });
 }
 
-void turn_from_disk(FILE* in, vek_size size, int step, FILE* out, FILE* console, size_t buffer_bytes)
+void turn_from_disk(FILE* in, vek_size size, int step, FILE* out, FILE* console, size_t band_bytes)
 {
     const turn_job job = make_job(size, step, out, console);
-    // Reads go through a small buffer of the rows of whole output bytes (at
-    // least one); the rest of the buffer holds the band. Each read stores
-    // every byte of the buffer it uses.
+    // Reads go through a buffer of the rows of whole output bytes (at least
+    // one), beside the band. Each read stores every byte of the buffer it
+    // uses.
     const size_t out_byte_rows = 8 * job.row_bytes;
     size_t out_bytes = out_byte_rows == 0 ? 1 : std::max<size_t>(1, READ_BUFFER_BYTES / out_byte_rows);
     std::unique_ptr<unsigned char[]> chunk;
     if (job.y > 0) chunk = allocate_rows_to_fill(out_byte_rows, out_bytes);
-    const size_t chunk_bytes = chunk ? out_bytes * out_byte_rows : 0;
     const int chunk_rows = 8 * static_cast<int>(out_bytes);
-    const size_t band_budget = buffer_bytes > chunk_bytes ? buffer_bytes - chunk_bytes : 0;
     // The chunks start where the output byte of the first row does: above
     // the picture when that byte has fewer than eight dots in it.
     const int first_dot = 8 * (dot_of_row(job, 0) / 8);
     const int start = std::min(dot_of_row(job, first_dot), dot_of_row(job, first_dot + 7));
-    turn_in_passes(job, band_budget, [&](pass_band& pass) {
+    turn_in_passes(job, band_bytes, [&](pass_band& pass) {
         // Every pass reads the rows from the first one on; what cannot be
         // read (the input ended, or cannot be positioned) counts as 0xFF.
         bool readable = true;
@@ -478,7 +419,7 @@ int tool_run(int argc, char** argv)
     if (block)
         turn_from_memory(block.get(), size, step, out, stdout);
     else
-        turn_from_disk(rows, size, step, out, stdout, VEKTRN_DISK_BUFFER);
+        turn_from_disk(rows, size, step, out, stdout, VEKTRN_DISK_BAND);
 
     copy.close();
     input.close();

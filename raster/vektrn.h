@@ -10,9 +10,9 @@
 
 // A picture whose rows take 1 to this many bytes is turned in memory (0xFFFF0).
 inline constexpr int32_t VEKTRN_MEMORY_LIMIT = 1048560;
-// What disk mode holds at once: the band of output rows of one pass and the
-// buffer its reads go through.
-inline constexpr size_t VEKTRN_DISK_BUFFER = size_t{4} << 20;
+// What disk mode's band of the output rows of one pass may take (its reads
+// go through a buffer of their own, of up to 64 KiB).
+inline constexpr size_t VEKTRN_DISK_BAND = size_t{4} << 20;
 
 // The direction of a turn is the step of its walk over the input's columns:
 // turning right walks them from the left edge (and the rows from the bottom
@@ -30,6 +30,6 @@ void load_picture(FILE* in, unsigned char* block, size_t block_bytes);
 // left them.
 void turn_from_memory(const unsigned char* block, vek_size size, int step, FILE* out, FILE* console);
 // Reads the rows from `in` (from offset 32) in as many passes as the byte
-// columns need when no more than `buffer_bytes` are held at once; a byte past
-// the end of the input counts as 0xFF.
-void turn_from_disk(FILE* in, vek_size size, int step, FILE* out, FILE* console, size_t buffer_bytes);
+// columns need when a pass's band takes no more than `band_bytes`; a byte
+// past the end of the input counts as 0xFF.
+void turn_from_disk(FILE* in, vek_size size, int step, FILE* out, FILE* console, size_t band_bytes);

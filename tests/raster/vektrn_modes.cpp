@@ -37,25 +37,24 @@ turn_result turn_in_memory(const std::string& file, const picture& p, int step)
     return {out.text(), console.text()};
 }
 
-// The same in disk mode, through a buffer of `buffer_bytes`. The input is
-// left somewhere else than at its rows, as a memory-mode read would not.
-turn_result turn_on_disk(const std::string& file, const picture& p, int step, size_t buffer_bytes)
+// The same in disk mode, with a band of `band_bytes`. The input is left
+// somewhere else than at its rows, as a memory-mode read would not.
+turn_result turn_on_disk(const std::string& file, const picture& p, int step, size_t band_bytes)
 {
     FILE* in = std::fopen(file.c_str(), "rb");
     EXPECT_NE(in, nullptr);
     std::fseek(in, 5, SEEK_SET);
     memory_stream out, console;
     turn_from_disk(in, vek_size{static_cast<int16_t>(p.x), static_cast<int16_t>(p.y)}, step, out.file(), console.file(),
-                   buffer_bytes);
+                   band_bytes);
     std::fclose(in);
     return {out.text(), console.text()};
 }
 
-// Buffers from one byte (one byte column per pass, one row per read) to the
-// program's own.
-const std::vector<size_t> BUFFERS = {1, 3000, 20000, 100000, VEKTRN_DISK_BUFFER};
+// Bands from one byte (one byte column per pass) to the program's own.
+const std::vector<size_t> BANDS = {1, 3000, 20000, 100000, VEKTRN_DISK_BAND};
 
-void expect_modes_agree(const picture& p, const std::vector<size_t>& buffers = BUFFERS)
+void expect_modes_agree(const picture& p, const std::vector<size_t>& bands = BANDS)
 {
     scratch_dir dir;
     dir.write("P.VEK", vek_file(p.x, p.y, p.rows));
@@ -65,11 +64,10 @@ void expect_modes_agree(const picture& p, const std::vector<size_t>& buffers = B
         const turn_result memory = turn_in_memory(file, p, right ? TURN_RIGHT : TURN_LEFT);
         EXPECT_TRUE(memory.rows == model.rows) << p.x << " x " << p.y << (right ? " R" : " L") << " memory";
         EXPECT_EQ(memory.progress, model.progress);
-        for (const size_t buffer : buffers) {
-            const turn_result disk = turn_on_disk(file, p, right ? TURN_RIGHT : TURN_LEFT, buffer);
-            EXPECT_TRUE(disk.rows == memory.rows)
-                << p.x << " x " << p.y << (right ? " R" : " L") << " buffer " << buffer;
-            EXPECT_EQ(disk.progress, memory.progress) << buffer;
+        for (const size_t band : bands) {
+            const turn_result disk = turn_on_disk(file, p, right ? TURN_RIGHT : TURN_LEFT, band);
+            EXPECT_TRUE(disk.rows == memory.rows) << p.x << " x " << p.y << (right ? " R" : " L") << " band " << band;
+            EXPECT_EQ(disk.progress, memory.progress) << band;
         }
     }
 }
@@ -106,11 +104,26 @@ TEST(VektrnModes, GiveTheSameBytesOnPicturesOfEveryAlignment)
     }
 }
 
+TEST(VektrnModes, GiveTheSameBytesOnPassesOfEveryWidth)
+{
+    // Byte columns are turned 32, 16 and 8 at a time, then one at a time:
+    // passes with each of those runs and each remainder, with full and
+    // partial last byte columns and output bytes.
+    for (int row_bytes : {15, 16, 17, 31, 32, 33, 47, 48, 49, 63, 64, 65, 100}) {
+        for (int x : {8 * row_bytes, 8 * row_bytes - 3}) {
+            for (int y : {1, 7, 9, 64, 65}) {
+                const size_t n = static_cast<size_t>(row_bytes * y);
+                expect_modes_agree({x, y, random_bytes(n, static_cast<uint32_t>(x * 100 + y))});
+            }
+        }
+    }
+}
+
 TEST(VektrnModes, GiveTheSameBytesOnALargePicture)
 {
     // A block of 1,249,875 bytes: above memory mode's limit, turned here in
     // memory anyway, and in disk mode in one pass and in several.
-    expect_modes_agree({9999, 1000, random_bytes(1250u * 999u + 3u, 77)}, {300000, VEKTRN_DISK_BUFFER});
+    expect_modes_agree({9999, 1000, random_bytes(1250u * 999u + 3u, 77)}, {300000, VEKTRN_DISK_BAND});
 }
 
 TEST(VektrnModes, PicturesWithoutDotsWriteNoRows)
@@ -120,7 +133,7 @@ TEST(VektrnModes, PicturesWithoutDotsWriteNoRows)
         dir.write("P.VEK", vek_file(p.x, p.y, ""));
         for (const bool right : {true, false}) {
             const turn_result disk =
-                turn_on_disk(dir.file("P.VEK"), p, right ? TURN_RIGHT : TURN_LEFT, VEKTRN_DISK_BUFFER);
+                turn_on_disk(dir.file("P.VEK"), p, right ? TURN_RIGHT : TURN_LEFT, VEKTRN_DISK_BAND);
             const turn_result model = model_turn(p.x, p.y, "", right);
             EXPECT_EQ(disk.rows, "");
             EXPECT_EQ(disk.progress, model.progress) << p.x << " x " << p.y;
