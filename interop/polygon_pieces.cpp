@@ -93,12 +93,14 @@ struct span {
     cInt low, high;
 };
 
-// Whether no two edges of the rings cross or touch (but the two edges that
-// meet at each point of a ring, and with `points_shared` edges of two rings
-// that share an end), nor fold back on each other: then the rings are the
-// area's own outlines and Clipper has nothing to do. The edges are swept by
-// their least x, each met only by those whose x-spans overlap its own.
-bool rings_are_simple(const Paths& rings, bool points_shared = false)
+// Calls `met(r, i, s, k)` for edge i of ring r and edge k of ring s (edge
+// i from point i to the next) where they cross or touch (but the two edges
+// that meet at each point of a ring, and with `points_shared` edges of two
+// rings that share an end), or fold back on each other, and with r = s and
+// i = k = UINT32_MAX for a ring of under 3 points or with a point twice in
+// a row; stops, false, when it returns true.
+template <typename Met>
+bool each_meeting(const Paths& rings, bool points_shared, Met met)
 {
     struct edge {
         IntPoint a, b;
@@ -109,11 +111,17 @@ bool rings_are_simple(const Paths& rings, bool points_shared = false)
     edges.reserve(points_of(rings));
     for (uint32_t r = 0; r < rings.size(); ++r) {
         const Path& ring = rings[r];
-        if (ring.size() < 3) return false;
+        if (ring.size() < 3) {
+            if (met(r, UINT32_MAX, r, UINT32_MAX)) return false;
+            continue;
+        }
         for (uint32_t i = 0; i < ring.size(); ++i) {
             const IntPoint& a = ring[i];
             const IntPoint& b = ring[(i + 1) % ring.size()];
-            if (a == b) return false;
+            if (a == b) {
+                if (met(r, UINT32_MAX, r, UINT32_MAX)) return false;
+                continue;
+            }
             edges.push_back({a, b, std::min(a.X, b.X), std::max(a.X, b.X), std::min(a.Y, b.Y), std::max(a.Y, b.Y), r, i,
                              static_cast<uint32_t>(ring.size())});
         }
@@ -180,7 +188,7 @@ bool rings_are_simple(const Paths& rings, bool points_shared = false)
         x1 = (e.high - left) >> shift;
         y0 = (e.top - top) >> shift;
         y1 = (e.bottom - top) >> shift;
-        return (x1 - x0 + 1) * (y1 - y0 + 1) <= 16;
+        return (x1 - x0 + 1) * (y1 - y0 + 1) <= 256;
     };
     for (int pass = 0; pass < 2; ++pass) {
         for (uint32_t i = 0; i < edges.size(); ++i) {
@@ -224,7 +232,7 @@ bool rings_are_simple(const Paths& rings, bool points_shared = false)
                     (std::max(e.top, f.top) - top) >> shift != row) {
                     continue;
                 }
-                if (meet(e, f)) return false;
+                if (meet(e, f) && met(e.ring, e.index, f.ring, f.index)) return false;
             }
         }
     }
@@ -235,10 +243,17 @@ bool rings_are_simple(const Paths& rings, bool points_shared = false)
             if (j == i || apart(e, f)) continue;
             cInt x0, x1, y0, y1;
             if (j < i && !cells_of(f, x0, x1, y0, y1)) continue;   // that pair was met from f
-            if (meet(e, f)) return false;
+            if (meet(e, f) && met(e.ring, e.index, f.ring, f.index)) return false;
         }
     }
     return true;
+}
+
+// Whether no two edges of the rings meet, as each_meeting finds them: then
+// the rings are the area's own outlines and Clipper has nothing to do.
+bool rings_are_simple(const Paths& rings, bool points_shared = false)
+{
+    return each_meeting(rings, points_shared, [](uint32_t, uint32_t, uint32_t, uint32_t) { return true; });
 }
 
 ClipperLib::IntRect bounds(const Path& ring)
@@ -608,20 +623,24 @@ void join_by_bridge(joined_rings& j, edge_columns& columns, uint32_t top, uint32
     columns.add(j, back_up);
 }
 
-// The outer ring with its holes joined in, topmost hole first: the nearest
-// edge above a hole's top is one of the ring or of a hole higher up, already
-// joined. Where a hole's top is a point of the ring already, the two touch
-// and are joined there without a bridge.
-Path bridged(const PolyNode& outer)
+// The outer rings, each with the holes inside it joined in, topmost hole
+// first: the nearest edge above a hole's top is one of the ring it lies in
+// or of a hole higher up in that ring, already joined (the rings meet
+// nowhere, or at points only). Where a hole's top is a point of a ring
+// already, the two touch and are joined there without a bridge. Outer
+// rings turn as Clipper's (positive area), holes the other way.
+void bridged(const std::vector<const Path*>& outers, const std::vector<const Path*>& holes, Paths& out)
 {
     joined_rings j;
-    const uint32_t start = j.add(outer.Contour);
+    std::vector<uint32_t> starts;
+    for (const Path* outer : outers) starts.push_back(j.add(*outer));
+    const auto outer_points = static_cast<uint32_t>(j.points.size());
     struct hole_top {
         uint32_t top, before_top, first, size;
     };
     std::vector<hole_top> tops;
-    for (const PolyNode* hole : outer.Childs) {
-        const Path& h = hole->Contour;
+    for (const Path* hole : holes) {
+        const Path& h = *hole;
         const uint32_t first = j.add(h);
         size_t best = 0;
         for (size_t i = 1; i < h.size(); ++i) {
@@ -637,7 +656,11 @@ Path bridged(const PolyNode& outer)
         return p.Y != q.Y ? p.Y < q.Y : p.X < q.X;
     });
 
-    const span s = x_span(outer.Contour);
+    span s = x_span(*outers.front());
+    for (const Path* outer : outers) {
+        const span o = x_span(*outer);
+        s = {std::min(s.low, o.low), std::max(s.high, o.high)};
+    }
     edge_columns columns;
     columns.left = s.low;
     const size_t count = std::max<size_t>(1, j.points.size() / 8);
@@ -649,7 +672,7 @@ Path bridged(const PolyNode& outer)
         return static_cast<uint64_t>(p.X) * 0x9E3779B97F4A7C15ull ^ static_cast<uint64_t>(p.Y);
     };
     std::unordered_multimap<uint64_t, uint32_t> on_ring;
-    for (uint32_t e = 0; e < outer.Contour.size(); ++e) on_ring.emplace(key(j.points[e]), e);
+    for (uint32_t e = 0; e < outer_points; ++e) on_ring.emplace(key(j.points[e]), e);
     for (const hole_top& t : tops) {
         const IntPoint m = j.points[t.top];
         uint32_t touching = UINT32_MAX;
@@ -665,14 +688,25 @@ Path bridged(const PolyNode& outer)
         for (uint32_t p = t.first; p < t.first + t.size; ++p) on_ring.emplace(key(j.points[p]), p);
     }
 
-    Path ring;
-    uint32_t p = start;
-    do {
-        if (ring.empty() || ring.back() != j.points[p]) ring.push_back(j.points[p]);
-        p = j.next[p];
-    } while (p != start);
-    while (ring.size() > 1 && ring.back() == ring.front()) ring.pop_back();
-    return ring;
+    for (uint32_t start : starts) {
+        Path ring;
+        uint32_t p = start;
+        do {
+            if (ring.empty() || ring.back() != j.points[p]) ring.push_back(j.points[p]);
+            p = j.next[p];
+        } while (p != start);
+        while (ring.size() > 1 && ring.back() == ring.front()) ring.pop_back();
+        out.push_back(std::move(ring));
+    }
+}
+
+Path bridged(const PolyNode& outer)
+{
+    std::vector<const Path*> holes;
+    for (const PolyNode* hole : outer.Childs) holes.push_back(&hole->Contour);
+    Paths one;
+    bridged({&outer.Contour}, holes, one);
+    return std::move(one.front());
 }
 
 // The rings cut by the line x = c (y = c when `by_y`), on which no point
@@ -944,6 +978,395 @@ void add_hole_free_pieces(const Paths& rings, size_t tile_points, Paths& out)
     add_pieces(rings, false, out);
 }
 
+// Whether, of two passes through a point (the points before and after it
+// on each), the second runs from one side of the first to the other; -1
+// where that cannot be told (two of the four lines along each other).
+int passes_cross(const IntPoint& at, const IntPoint& in1, const IntPoint& out1, const IntPoint& in2,
+                 const IntPoint& out2)
+{
+    const auto angle = [&](const IntPoint& p) {
+        return std::atan2(static_cast<double>(p.Y - at.Y), static_cast<double>(p.X - at.X));
+    };
+    const double a[4] = {angle(in1), angle(out1), angle(in2), angle(out2)};
+    for (int i = 0; i < 4; ++i) {
+        for (int k = i + 1; k < 4; ++k) {
+            if (a[i] == a[k] || (in1 == at || out1 == at || in2 == at || out2 == at)) return -1;
+        }
+    }
+    // Turning from in1 to out1 one way, whether exactly one of the other
+    // two is passed.
+    const auto within = [&](double x) {
+        const double to = std::fmod(a[1] - a[0] + 4 * std::numbers::pi, 2 * std::numbers::pi);
+        return std::fmod(x - a[0] + 4 * std::numbers::pi, 2 * std::numbers::pi) < to;
+    };
+    return within(a[2]) != within(a[3]) ? 1 : 0;
+}
+
+// The rings with every crossing made a point where rings touch: where two
+// edges cross, a point is put on each there, and where a ring passes a
+// point of another, or the same point twice, that point is put on the edge
+// it lies on; at each such point where the two passes cross, their
+// continuations are exchanged. That keeps every edge and so the even-odd
+// area. The rings are then split into loops at the points they pass twice,
+// and meet only at such points, which are kept in `touching`. False where
+// edges run along each other, more than two passes meet at a point, a ring
+// has under 3 points, or the crossings rounded to whole units make edges
+// meet again: Clipper has to do those.
+bool uncrossed(const Paths& rings, Paths& out, std::unordered_set<IntPoint, point_hash>& touching)
+{
+    struct put_at {
+        uint32_t ring, edge;
+        double along;   // from the edge's first point, as a share of it
+        IntPoint p;
+    };
+    std::vector<put_at> put;   // crossings two in a row, one on each edge
+    std::vector<put_at> on_edge;
+    struct edge_of {
+        uint32_t ring, edge;
+        bool operator==(const edge_of&) const = default;
+    };
+    std::vector<edge_of> along;   // edges that run along another
+    const auto on_segment = [](const IntPoint& p, const IntPoint& a, const IntPoint& b) {
+        return std::min(a.X, b.X) <= p.X && p.X <= std::max(a.X, b.X) && std::min(a.Y, b.Y) <= p.Y &&
+               p.Y <= std::max(a.Y, b.Y);
+    };
+    const auto side = [](const IntPoint& o, const IntPoint& p, const IntPoint& q) {
+        return static_cast<__int128>(p.X - o.X) * (q.Y - o.Y) - static_cast<__int128>(p.Y - o.Y) * (q.X - o.X);
+    };
+    const auto share = [](const IntPoint& a, const IntPoint& b, const IntPoint& p) {
+        return std::abs(b.X - a.X) >= std::abs(b.Y - a.Y)
+                   ? static_cast<double>(p.X - a.X) / static_cast<double>(b.X - a.X)
+                   : static_cast<double>(p.Y - a.Y) / static_cast<double>(b.Y - a.Y);
+    };
+    bool other = false;
+    each_meeting(rings, false, [&](uint32_t r, uint32_t i, uint32_t s, uint32_t k) {
+        if (i == UINT32_MAX) return other = true;
+        const Path& ring_r = rings[r];
+        const Path& ring_s = rings[s];
+        const IntPoint& a = ring_r[i];
+        const IntPoint& b = ring_r[(i + 1) % ring_r.size()];
+        const IntPoint& c = ring_s[k];
+        const IntPoint& d = ring_s[(k + 1) % ring_s.size()];
+        const __int128 c_side = side(a, b, c), d_side = side(a, b, d);
+        const __int128 a_side = side(c, d, a), b_side = side(c, d, b);
+        if ((c_side == 0 && d_side == 0) || (a_side == 0 && b_side == 0)) {
+            // Along one line: each end inside the other edge put on it, so
+            // that where they overlap they run between the same points.
+            along.push_back({r, i});
+            along.push_back({s, k});
+            for (const IntPoint& p : {c, d}) {
+                if (p != a && p != b && on_segment(p, a, b)) on_edge.push_back({r, i, share(a, b, p), p});
+            }
+            for (const IntPoint& p : {a, b}) {
+                if (p != c && p != d && on_segment(p, c, d)) on_edge.push_back({s, k, share(c, d, p), p});
+            }
+            return false;
+        }
+        if (c_side != 0 && d_side != 0 && a_side != 0 && b_side != 0) {
+            // The crossing is a + t (b - a) and c + u (d - c).
+            const double t = static_cast<double>(a_side) / static_cast<double>(a_side - b_side);
+            const double u = static_cast<double>(c_side) / static_cast<double>(c_side - d_side);
+            const IntPoint p(std::llround(static_cast<double>(a.X) + t * static_cast<double>(b.X - a.X)),
+                             std::llround(static_cast<double>(a.Y) + t * static_cast<double>(b.Y - a.Y)));
+            put.push_back({r, i, t, p});
+            put.push_back({s, k, u, p});
+            return false;
+        }
+        // A point of one on the other: on its edge unless it is an end.
+        const auto on = [&](uint32_t ring, uint32_t edge, const IntPoint& from, const IntPoint& to, const IntPoint& p) {
+            touching.insert(p);
+            if (p != from && p != to) on_edge.push_back({ring, edge, share(from, to, p), p});
+        };
+        if (c_side == 0) on(r, i, a, b, c);
+        if (d_side == 0) on(r, i, a, b, d);
+        if (a_side == 0) on(s, k, c, d, a);
+        if (b_side == 0) on(s, k, c, d, b);
+        return false;
+    });
+    if (other) return false;
+
+    // The rings' points, then the crossings' and the points put on edges,
+    // as cycles through `next`.
+    std::vector<uint32_t> first(rings.size() + 1, 0);
+    for (size_t r = 0; r < rings.size(); ++r) first[r + 1] = first[r] + static_cast<uint32_t>(rings[r].size());
+    const uint32_t crossings = first.back();
+    // A point on an edge that several meetings found is put once.
+    std::sort(on_edge.begin(), on_edge.end(), [](const put_at& x, const put_at& y) {
+        return x.ring != y.ring ? x.ring < y.ring : x.edge != y.edge ? x.edge < y.edge : x.along < y.along;
+    });
+    on_edge.erase(std::unique(on_edge.begin(), on_edge.end(),
+                              [](const put_at& x, const put_at& y) {
+                                  return x.ring == y.ring && x.edge == y.edge && x.p == y.p;
+                              }),
+                  on_edge.end());
+    const auto extra = static_cast<uint32_t>(put.size());
+    put.insert(put.end(), on_edge.begin(), on_edge.end());
+    std::vector<IntPoint> points;
+    std::vector<uint32_t> next;
+    points.reserve(crossings + put.size());
+    next.reserve(crossings + put.size());
+    for (size_t r = 0; r < rings.size(); ++r) {
+        for (size_t i = 0; i < rings[r].size(); ++i) {
+            points.push_back(rings[r][i]);
+            next.push_back(i + 1 < rings[r].size() ? first[r] + static_cast<uint32_t>(i) + 1 : first[r]);
+        }
+    }
+    for (const put_at& c : put) {
+        points.push_back(c.p);
+        next.push_back(UINT32_MAX);
+    }
+    // Each edge's new points in order along it.
+    std::vector<uint32_t> order(put.size());
+    for (uint32_t n = 0; n < order.size(); ++n) order[n] = n;
+    std::sort(order.begin(), order.end(), [&](uint32_t m, uint32_t n) {
+        const put_at& x = put[m];
+        const put_at& y = put[n];
+        return x.ring != y.ring ? x.ring < y.ring : x.edge != y.edge ? x.edge < y.edge : x.along < y.along;
+    });
+    for (size_t n = 0; n < order.size();) {
+        const put_at& c = put[order[n]];
+        const uint32_t from = first[c.ring] + c.edge;
+        const uint32_t to = next[from];
+        uint32_t last = from;
+        for (; n < order.size() && put[order[n]].ring == c.ring && put[order[n]].edge == c.edge; ++n) {
+            next[last] = crossings + order[n];
+            last = crossings + order[n];
+        }
+        next[last] = to;
+    }
+    // Where two edges run along each other, between the same points the
+    // other way, both are taken out: each pass's continuation exchanged at
+    // both ends with the other's, which leaves the two as a loop of no area.
+    std::vector<std::pair<uint32_t, uint32_t>> exchanges;
+    std::unordered_set<IntPoint, point_hash> taken_out;
+    if (!along.empty()) {
+        std::sort(along.begin(), along.end(), [](const edge_of& x, const edge_of& y) {
+            return x.ring != y.ring ? x.ring < y.ring : x.edge < y.edge;
+        });
+        along.erase(std::unique(along.begin(), along.end()), along.end());
+        struct edge_hash {
+            size_t operator()(const std::pair<IntPoint, IntPoint>& e) const
+            {
+                return point_hash{}(e.first) * 31 + point_hash{}(e.second);
+            }
+        };
+        std::unordered_map<std::pair<IntPoint, IntPoint>, uint32_t, edge_hash> from_to;
+        for (const edge_of& e : along) {
+            const uint32_t end = first[e.ring] + (e.edge + 1) % static_cast<uint32_t>(rings[e.ring].size());
+            for (uint32_t u = first[e.ring] + e.edge; u != end; u = next[u]) {
+                if (!from_to.emplace(std::make_pair(points[u], points[next[u]]), u).second) return false;
+            }
+        }
+        for (const auto& [e, u] : from_to) {
+            const auto back = from_to.find({e.second, e.first});
+            if (back == from_to.end() || back->second < u) continue;
+            const uint32_t v = back->second;
+            exchanges.emplace_back(u, next[v]);
+            exchanges.emplace_back(v, next[u]);
+            taken_out.insert(e.first);
+            taken_out.insert(e.second);
+        }
+    }
+    // Where two passes meet at a point of touching, they are exchanged if
+    // they cross there.
+    std::vector<uint32_t> before(points.size());
+    for (uint32_t n = 0; n < points.size(); ++n) before[next[n]] = n;
+    std::unordered_map<IntPoint, std::vector<uint32_t>, point_hash> passes;
+    for (uint32_t n = 0; n < points.size(); ++n) {
+        if (n < crossings + extra && n >= crossings) continue;
+        if (touching.contains(points[n])) passes[points[n]].push_back(n);
+    }
+    for (uint32_t n = 0; n < extra; n += 2) exchanges.emplace_back(crossings + n, crossings + n + 1);
+    for (const auto& [p, at] : passes) {
+        if (at.size() == 1 || taken_out.contains(p)) continue;   // nothing meets there, or edges along each other
+        if (at.size() != 2) return false;
+        const int crossing =
+            passes_cross(p, points[before[at[0]]], points[next[at[0]]], points[before[at[1]]], points[next[at[1]]]);
+        if (crossing < 0) return false;
+        if (crossing == 1) exchanges.emplace_back(at[0], at[1]);
+    }
+    for (const auto& [u, v] : exchanges) std::swap(next[u], next[v]);
+    for (const put_at& c : put) touching.insert(c.p);
+    touching.insert(taken_out.begin(), taken_out.end());
+
+    Paths loops;
+    std::vector<bool> seen(points.size(), false);
+    for (uint32_t start = 0; start < points.size(); ++start) {
+        if (seen[start]) continue;
+        Path ring;
+        for (uint32_t p = start; !seen[p]; p = next[p]) {
+            seen[p] = true;
+            if (ring.empty() || ring.back() != points[p]) ring.push_back(points[p]);
+        }
+        while (ring.size() > 1 && ring.back() == ring.front()) ring.pop_back();
+        split_at_repeats(std::move(ring), loops);
+    }
+    if (!rings_are_simple(loops, true)) return false;
+    out.insert(out.end(), std::make_move_iterator(loops.begin()), std::make_move_iterator(loops.end()));
+    return true;
+}
+
+// Whether each ring lies inside an odd number of the others (rings that
+// meet at most at points in `touching`): a ray from one of its points not
+// among them straight toward less y, counted where it crosses the others'
+// edges, a point on the ray's line taken as lying a little to its right.
+// False where a ring has no such point.
+bool rings_inside_odd(const Paths& rings, const std::unordered_set<IntPoint, point_hash>& touching,
+                      std::vector<bool>& odd)
+{
+    size_t points = 0;
+    cInt left = std::numeric_limits<cInt>::max(), right = std::numeric_limits<cInt>::min();
+    for (const Path& r : rings) {
+        points += r.size();
+        for (const IntPoint& p : r) {
+            left = std::min(left, p.X);
+            right = std::max(right, p.X);
+        }
+    }
+    odd.assign(rings.size(), false);
+    if (rings.empty()) return true;
+    struct edge_at {
+        IntPoint low, high;   // by x
+        uint32_t ring;
+    };
+    const size_t count = std::max<size_t>(1, points / 8);
+    const cInt width = std::max<cInt>(1, (right - left) / static_cast<cInt>(count) + 1);
+    const auto column = [&](cInt x) {
+        return static_cast<size_t>(std::clamp<cInt>((x - left) / width, 0, static_cast<cInt>(count) - 1));
+    };
+    std::vector<edge_at> edges;
+    std::vector<uint32_t> start(count + 1, 0), in_column;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (uint32_t r = 0; r < rings.size(); ++r) {
+            const Path& ring = rings[r];
+            for (size_t i = 0; i < ring.size(); ++i) {
+                const IntPoint& a = ring[i];
+                const IntPoint& b = ring[(i + 1) % ring.size()];
+                if (a.X == b.X) continue;   // no ray crosses it
+                const size_t c0 = column(std::min(a.X, b.X)), c1 = column(std::max(a.X, b.X));
+                if (pass == 0) {
+                    for (size_t c = c0; c <= c1; ++c) ++start[c + 1];
+                    edges.push_back({a.X < b.X ? a : b, a.X < b.X ? b : a, r});
+                } else {
+                    for (size_t c = c0; c <= c1; ++c) in_column[start[c]++] = static_cast<uint32_t>(edges.size());
+                    edges.push_back({a.X < b.X ? a : b, a.X < b.X ? b : a, r});
+                }
+            }
+        }
+        if (pass == 0) {
+            for (size_t c = 1; c < start.size(); ++c) start[c] += start[c - 1];
+            in_column.resize(start.back());
+            edges.clear();
+        } else {
+            for (size_t c = start.size() - 1; c > 0; --c) start[c] = start[c - 1];
+            start[0] = 0;
+        }
+    }
+    for (uint32_t r = 0; r < rings.size(); ++r) {
+        const Path& ring = rings[r];
+        const IntPoint* from = nullptr;
+        for (const IntPoint& p : ring) {
+            if (!touching.contains(p)) {
+                from = &p;
+                break;
+            }
+        }
+        if (from == nullptr) return false;
+        const IntPoint m = *from;
+        const size_t c = column(m.X);
+        bool inside = false;
+        for (uint32_t n = start[c]; n < start[c + 1]; ++n) {
+            const edge_at& e = edges[in_column[n]];
+            if (e.ring == r || m.X < e.low.X || m.X >= e.high.X) continue;
+            // Its y at m.X less than m's.
+            const __int128 run = e.high.X - e.low.X;
+            if (static_cast<__int128>(e.low.Y) * run + static_cast<__int128>(e.high.Y - e.low.Y) * (m.X - e.low.X) <
+                static_cast<__int128>(m.Y) * run)
+                inside = !inside;
+        }
+        odd[r] = inside;
+    }
+    return true;
+}
+
+// Many rings with their crossings made touching points in place, where
+// that will do: Clipper takes time quadratic in the holes of a ring it
+// builds.
+bool uncrossed_in_place(const Paths& rings, Paths& out, std::unordered_set<IntPoint, point_hash>& touching)
+{
+    if (rings_are_simple(rings)) {
+        out = rings;
+        return true;
+    }
+    return uncrossed(rings, out, touching);
+}
+
+// Rings that meet at most at points in `touching`, each outer one with the
+// holes inside it joined in by bridges.
+bool bridged_in_place(const Paths& rings, const std::unordered_set<IntPoint, point_hash>& touching, Paths& out)
+{
+    std::vector<bool> odd;
+    if (!rings_inside_odd(rings, touching, odd)) return false;
+    std::vector<Path> turned;
+    turned.reserve(rings.size());
+    std::vector<const Path*> outers, holes;
+    for (size_t r = 0; r < rings.size(); ++r) {
+        const Path* ring = &rings[r];
+        if ((ClipperLib::Area(*ring) > 0) == odd[r]) {
+            turned.emplace_back(ring->rbegin(), ring->rend());
+            ring = &turned.back();
+        }
+        (odd[r] ? holes : outers).push_back(ring);
+    }
+    if (!outers.empty()) bridged(outers, holes, out);
+    return true;
+}
+
+// Loops that meet only at points in `touching`, two passes at a point, made
+// to meet nowhere: at each such point each pass is moved `by` units into
+// the side between its own two edges that holds none of the other's, so
+// that the two draw apart. False where that will not do.
+bool drawn_apart(Paths& loops, const std::unordered_set<IntPoint, point_hash>& touching, double by)
+{
+    std::unordered_map<IntPoint, std::vector<std::pair<uint32_t, uint32_t>>, point_hash> at;
+    for (uint32_t r = 0; r < loops.size(); ++r) {
+        for (uint32_t i = 0; i < loops[r].size(); ++i) {
+            if (touching.contains(loops[r][i])) at[loops[r][i]].emplace_back(r, i);
+        }
+    }
+    const auto angle = [](const IntPoint& from, const IntPoint& to) {
+        return std::atan2(static_cast<double>(to.Y - from.Y), static_cast<double>(to.X - from.X));
+    };
+    const double turn = 2 * std::numbers::pi;
+    const auto ccw = [&](double from, double to) { return std::fmod(to - from + 2 * turn, turn); };
+    std::vector<std::pair<std::pair<uint32_t, uint32_t>, IntPoint>> moves;
+    for (const auto& [p, passes] : at) {
+        if (passes.size() == 1) continue;
+        if (passes.size() != 2) return false;
+        double rays[2][2];
+        for (int k = 0; k < 2; ++k) {
+            const Path& r = loops[passes[k].first];
+            const uint32_t i = passes[k].second;
+            rays[k][0] = angle(p, r[(i + r.size() - 1) % r.size()]);
+            rays[k][1] = angle(p, r[(i + 1) % r.size()]);
+        }
+        for (int k = 0; k < 2; ++k) {
+            // The turn from one of its edges to the other that passes none
+            // of the other pass's.
+            double from = rays[k][0], span = ccw(rays[k][0], rays[k][1]);
+            if (ccw(from, rays[1 - k][0]) < span) {
+                from = rays[k][1];
+                span = turn - span;
+            }
+            const double to = from + span / 2;
+            moves.push_back(
+                {passes[k], IntPoint(p.X + std::llround(by * std::cos(to)), p.Y + std::llround(by * std::sin(to)))});
+        }
+    }
+    for (const auto& [where, p] : moves) loops[where.first][where.second] = p;
+    return rings_are_simple(loops);
+}
+
 }   // namespace
 
 Paths hole_free_pieces(const Paths& rings, size_t tile_points)
@@ -953,9 +1376,16 @@ Paths hole_free_pieces(const Paths& rings, size_t tile_points)
     return out;
 }
 
-Paths nested_rings(const Paths& rings)
+Paths nested_rings(const Paths& rings, size_t in_place_above)
 {
     if (rings_are_simple(rings)) return rings;
+    if (points_of(rings) > in_place_above) {
+        std::unordered_set<IntPoint, point_hash> touching;
+        Paths loops;
+        // KiCad takes a courtyard whose rings touch for one that crosses
+        // itself: they are drawn apart by a few units.
+        if (uncrossed(rings, loops, touching) && drawn_apart(loops, touching, 3)) return loops;
+    }
     ClipperLib::PolyTree tree;
     clean_area(rings, tree);
     Paths out;
@@ -966,8 +1396,13 @@ Paths nested_rings(const Paths& rings)
     return out;
 }
 
-Paths bridged_polygons(const Paths& rings)
+Paths bridged_polygons(const Paths& rings, size_t in_place_above)
 {
+    if (points_of(rings) > in_place_above) {
+        std::unordered_set<IntPoint, point_hash> touching;
+        Paths loops, out;
+        if (uncrossed_in_place(rings, loops, touching) && bridged_in_place(loops, touching, out)) return out;
+    }
     ClipperLib::PolyTree tree;
     clean_area(rings, tree);
     Paths out;

@@ -25,9 +25,17 @@ ClipperLib::Paths hole_free_pieces(const ClipperLib::Paths& rings, size_t tile_p
 // The area as its outer rings and, as rings of their own, its holes: what
 // KiCad makes of a courtyard (a ring inside another is a hole in it), where
 // rings that meet along an edge are malformed.
-ClipperLib::Paths nested_rings(const ClipperLib::Paths& rings);
+//
+// Rings of more than `in_place_above` points in all that meet only where
+// two edges cross are mended in place instead: the two edges'
+// continuations are exchanged at each crossing, which becomes a point where
+// rings touch (Clipper takes time quadratic in the holes of a ring it
+// builds).
+ClipperLib::Paths nested_rings(const ClipperLib::Paths& rings, size_t in_place_above = 2500);
 
 // The area as one ring for each part of it, each of its holes joined to the
 // ring by a bridge of no width that runs from the hole's point of least y
-// (the leftmost such) straight toward less y to the nearest edge.
-ClipperLib::Paths bridged_polygons(const ClipperLib::Paths& rings);
+// (the leftmost such) straight toward less y to the nearest edge. Rings of
+// more than `in_place_above` points are mended as nested_rings mends them,
+// and each found inside an odd or even number of the others by a ray.
+ClipperLib::Paths bridged_polygons(const ClipperLib::Paths& rings, size_t in_place_above = 2500);

@@ -368,7 +368,9 @@ static ClipperLib::Paths smooth_polygons(const smooth_picture& traced, const pic
         rings.clear();
     };
     for (const potrace_path_t* p = traced.state->plist; p != nullptr; p = p->next) {
-        if (p->sign == '+') region_done();
+        // A courtyard's rings are taken all together: an island's may
+        // cross those of the hole it lies in, smoothed.
+        if (p->sign == '+' && form != hole_form::rings) region_done();
         points.clear();
         flatten_curve(traced, p->curve, tolerance, points);
         ClipperLib::Path ring;

@@ -193,13 +193,20 @@ TEST(KicadPeer, SmoothFootprintsAgreeWithPotraceAndPassDrc)
                       {"0.254", "254000", "F.Cu", "F.Cu", true},
                       {"0.254", "254000", "F.Mask", "F.Mask", false}};
     // A random picture large enough that its crossing rings are cleaned
-    // in tiles.
+    // in tiles; and two whose regions are large enough that a courtyard's
+    // and bridged rings are mended in place where they cross.
     std::vector<sample> list = samples();
     list.push_back(random_sample("R300", 300, 300, 0.5, 300));
+    std::vector<size_t> placed(list.size());
+    for (size_t k = 0; k < placed.size(); ++k) placed[k] = k % std::size(placements);
+    list.push_back(random_sample("C200", 200, 200, 0.5, 301));
+    placed.push_back(1);
+    list.push_back(random_sample("B200", 200, 200, 0.5, 302));
+    placed.push_back(3);
     std::string manifest, expected;
     size_t n = 0;
     for (const sample& s : list) {
-        const auto& at = placements[n % std::size(placements)];
+        const auto& at = placements[placed[n]];
         const smooth_controls& c = CONTROLS[n % std::size(CONTROLS)];
         ++n;
         const std::string vek = s.name + ".VEK";

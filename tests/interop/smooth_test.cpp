@@ -435,15 +435,58 @@ TEST(PolygonPieces, PiecesInTilesCoverExactlyTheArea)
     EXPECT_GT(hole_free_pieces(list.back(), 8).size(), hole_free_pieces(list.back()).size());   // it was tiled
 }
 
+// The areas above, and frames whose holes touch at a corner, share an edge,
+// share part of one, cross the frame and cross each other at a corner of
+// one: mended in place where their rings cross, a tracer's rings of a
+// noisy picture meet in all these ways.
+std::vector<Paths> meeting_areas()
+{
+    std::vector<Paths> list = areas();
+    const Path frame = square(0, 0, 1000);
+    for (Paths area : std::vector<Paths>{
+             {frame, square(100, 100, 100), square(200, 200, 100)},
+             {frame, square(100, 100, 100), square(200, 100, 100), square(600, 600, 100)},
+             {frame, square(100, 100, 100), square(200, 150, 100)},
+             {frame, square(-50, 400, 100), square(500, 950, 100)},
+             {frame, square(100, 100, 200), {{200, 300}, {400, 250}, {350, 450}}},
+         }) {
+        for (Path& r : area) r = scaled(r, 1000);
+        list.push_back(area);
+    }
+    return list;
+}
+
+// Each area whole through Clipper and, with in_place_above 0, mended in
+// place where its rings meet.
 TEST(PolygonPieces, BridgedPolygonsAreOneRingForEachPart)
 {
-    int n = 0;
-    for (const Paths& area : areas()) {
-        const Paths rings = bridged_polygons(area);
-        expect_covers(area, rings, "area " + std::to_string(n));
-        ++n;
+    for (size_t in_place_above : {size_t{2500}, size_t{0}}) {
+        int n = 0;
+        for (const Paths& area : meeting_areas()) {
+            const Paths rings = bridged_polygons(area, in_place_above);
+            expect_covers(area, rings,
+                          "area " + std::to_string(n) + " in place above " + std::to_string(in_place_above));
+            ++n;
+        }
+        EXPECT_EQ(bridged_polygons(areas()[1], in_place_above).size(), 2u);   // the frame, the island
     }
-    EXPECT_EQ(bridged_polygons(areas()[1]).size(), 2u);   // the frame, the island
+}
+
+TEST(PolygonPieces, NestedRingsHoldTheAreaAndCrossNowhere)
+{
+    for (size_t in_place_above : {size_t{2500}, size_t{0}}) {
+        int n = 0;
+        for (const Paths& area : meeting_areas()) {
+            const Paths rings = nested_rings(area, in_place_above);
+            const std::string what = "area " + std::to_string(n) + " in place above " + std::to_string(in_place_above);
+            EXPECT_FALSE(pieces_cross(rings)) << what;
+            // Where rings mended in place touch, they are drawn apart by a
+            // few units, which moves the area by a little more.
+            const double even_odd = clipper_area(area, ClipperLib::pftEvenOdd);
+            EXPECT_NEAR(clipper_area(rings, ClipperLib::pftEvenOdd), even_odd, 1e-5 * even_odd) << what;
+            ++n;
+        }
+    }
 }
 
 }   // namespace
