@@ -4,7 +4,8 @@
 #   bench_picture X Y PATTERN        path of a cached picture (vek_picture)
 #   median_seconds 'COMMAND'         median wall time of $RUNS runs (bash -c)
 #   bench_ratio LABEL LIMIT 'REFERENCE' -- 'COMMAND'
-#                                    prints both medians and their ratio
+#                                    prints both medians and their ratio,
+#                                    the two run by turns
 #   peak_rss_kb 'COMMAND'            peak resident memory of one run, in KiB
 #   least_peak_rss_kb 'COMMAND'      the smallest peak of $RUNS runs: the
 #                                    kernel's count of one run varies by
@@ -47,25 +48,42 @@ bench_picture()
     echo "$f"
 }
 
-median_seconds()
+# Wall time of one run of the command, in nanoseconds.
+run_nanoseconds()
 {
-    local cmd=$1 times=() i t0 t1
-    for ((i = 0; i < RUNS; i++)); do
-        t0=$(date +%s%N)
-        (cd "$WORK" && bash -c "$cmd") >/dev/null 2>&1 || true
-        t1=$(date +%s%N)
-        times+=($((t1 - t0)))
-    done
-    printf '%s\n' "${times[@]}" | sort -n | awk '{a[NR]=$1} END {printf "%.4f\n", a[int((NR+1)/2)] / 1e9}'
+    local t0 t1
+    t0=$(date +%s%N)
+    (cd "$WORK" && bash -c "$1") >/dev/null 2>&1 || true
+    t1=$(date +%s%N)
+    echo $((t1 - t0))
 }
 
+# The median of nanosecond counts, in seconds.
+median_of()
+{
+    printf '%s\n' "$@" | sort -n | awk '{a[NR]=$1} END {printf "%.4f\n", a[int((NR+1)/2)] / 1e9}'
+}
+
+median_seconds()
+{
+    local times=() i
+    for ((i = 0; i < RUNS; i++)); do times+=("$(run_nanoseconds "$1")"); done
+    median_of "${times[@]}"
+}
+
+# The reference and the command run by turns, so that a change in the
+# machine's load between them weighs on both alike.
 bench_ratio()
 {
     local label=$1 limit=$2 ref=$3 sep=$4 cmd=$5
     [ "$sep" = "--" ] || { echo "bench_ratio: LABEL LIMIT REF -- CMD" >&2; return 2; }
-    local tr tp ratio verdict
-    tr=$(median_seconds "$ref")
-    tp=$(median_seconds "$cmd")
+    local tr tp ratio verdict i ref_times=() cmd_times=()
+    for ((i = 0; i < RUNS; i++)); do
+        ref_times+=("$(run_nanoseconds "$ref")")
+        cmd_times+=("$(run_nanoseconds "$cmd")")
+    done
+    tr=$(median_of "${ref_times[@]}")
+    tp=$(median_of "${cmd_times[@]}")
     ratio=$(awk -v a="$tp" -v b="$tr" 'BEGIN {printf "%.2f", (b > 0 ? a / b : 0)}')
     verdict=$(awk -v r="$ratio" -v l="$limit" 'BEGIN {print (r <= l ? "ok" : "OVER")}')
     [ "$verdict" = ok ] || BENCH_FAILED=1
