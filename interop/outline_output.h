@@ -72,6 +72,15 @@ public:
     }
     // v / 10^decimals as fixed_text writes it, without making a string.
     void fixed(int64_t v, int decimals);
+    // Room for n bytes in the block, to be written straight there, then
+    // how many were: for a writer of many numbers (fixed_digits) a time.
+    char* room(size_t n) { return block_.room(n); }
+    void added(size_t n)
+    {
+        block_.added(n);
+        given_ += n;
+        if (block_.failed()) fail_writing();
+    }
     // Text number i of a table, and text j of another after it.
     void text(const text_table& table, size_t i)
     {
@@ -110,6 +119,13 @@ private:
 
 // v / 10^decimals, exactly, without trailing zeros: "-1.5", "0", "12".
 std::string fixed_text(int64_t v, int decimals);
+
+// The most bytes fixed_digits writes: a sign, 19 digits, the point and 8
+// decimals (decimals are at most 8).
+inline constexpr size_t FIXED_LONGEST = 32;
+
+// fixed_text's text of v at `to`; the end of it.
+char* fixed_digits(char* to, int64_t v, int decimals);
 
 // A length written as a decimal number (digits, at most one point, no sign
 // or exponent), in units of 10^-decimals: "0.254" with 6 decimals is 254000.

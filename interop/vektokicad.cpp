@@ -327,12 +327,17 @@ static void write_unit_ring(text_output& out, const ClipperLib::Path& ring, int 
             out.character('\n');
             out.text(indent);
         }
+        // " (xy X Y)" straight into the block: many millions of these make
+        // a large footprint.
         const ClipperLib::IntPoint& p = ring[i % ring.size()];
-        out.text(" (xy ");
-        out.fixed(mirrored ? -p.X : p.X, decimals);
-        out.character(' ');
-        out.fixed(p.Y, decimals);
-        out.character(')');
+        char* const start = out.room(2 * FIXED_LONGEST + 8);
+        char* o = start;
+        std::char_traits<char>::copy(o, " (xy ", 5);
+        o = fixed_digits(o + 5, mirrored ? -p.X : p.X, decimals);
+        *o++ = ' ';
+        o = fixed_digits(o, p.Y, decimals);
+        *o++ = ')';
+        out.added(static_cast<size_t>(o - start));
     }
     out.character('\n');
 }
