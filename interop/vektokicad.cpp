@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "interop.h"
@@ -21,6 +22,7 @@
 #include "polygon_pieces.h"
 #include "smooth.h"
 #include "trace.h"
+#include "work_threads.h"
 
 static const char USAGE[] =
     "vektokicad [-footprint] [-name NAME] [-pitch MM | -dpi N | -width MM | -height MM] [-layer LAYER[,LAYER...]] "
@@ -315,46 +317,82 @@ struct smooth_drawing {
     ClipperLib::Paths filled, rings;
 };
 
-// The points of one polygon in units, as write_ring writes them; x
-// negated when `mirrored`.
-static void write_unit_ring(text_output& out, const ClipperLib::Path& ring, int decimals, bool closed, bool mirrored,
-                            std::string_view indent)
+// How polygons in units are written: each between `before` and `after`,
+// its points eight to a line after `indent`, x negated when `mirrored`; a
+// symbol's polyline repeats the first point to close.
+struct unit_polygon_form {
+    int decimals;
+    bool mirrored;
+    std::string_view before;
+    bool closed;
+    std::string_view indent;
+    std::string_view after;
+};
+
+// The text of one polygon after what `to` holds, as write_ring writes it.
+static void add_unit_polygon(std::string& to, const ClipperLib::Path& ring, const unit_polygon_form& form)
 {
-    out.text(indent);
-    const size_t n = ring.size() + (closed ? 1 : 0);
+    const size_t n = ring.size() + (form.closed ? 1 : 0);
+    const size_t held = to.size();
+    to.resize(held + form.before.size() + form.after.size() + (n + 1) * (2 * FIXED_LONGEST + 8 + form.indent.size()));
+    char* const start = to.data() + held;
+    char* o = start;
+    const auto put = [&o](std::string_view text) {
+        o = std::char_traits<char>::copy(o, text.data(), text.size()) + text.size();
+    };
+    put(form.before);
+    put(form.indent);
     for (size_t i = 0; i < n; ++i) {
         if (i > 0 && i % 8 == 0) {
-            out.character('\n');
-            out.text(indent);
+            *o++ = '\n';
+            put(form.indent);
         }
-        // " (xy X Y)" straight into the block: many millions of these make
-        // a large footprint.
         const ClipperLib::IntPoint& p = ring[i % ring.size()];
-        char* const start = out.room(2 * FIXED_LONGEST + 8);
-        char* o = start;
-        std::char_traits<char>::copy(o, " (xy ", 5);
-        o = fixed_digits(o + 5, mirrored ? -p.X : p.X, decimals);
+        put(" (xy ");
+        o = fixed_digits(o, form.mirrored ? -p.X : p.X, form.decimals);
         *o++ = ' ';
-        o = fixed_digits(o, p.Y, decimals);
+        o = fixed_digits(o, p.Y, form.decimals);
         *o++ = ')';
-        out.added(static_cast<size_t>(o - start));
     }
-    out.character('\n');
+    *o++ = '\n';
+    put(form.after);
+    to.resize(held + static_cast<size_t>(o - start));
 }
 
-static void write_unit_polygons(text_output& out, const ClipperLib::Paths& polygons, int decimals, bool mirrored,
-                                std::string_view before, bool closed, std::string_view indent, std::string_view after)
+// Many millions of points make a large footprint: their texts are made on
+// a few threads, some polygons of about CHUNK_POINTS points each, a window
+// of chunks at a time, and written in order.
+static constexpr size_t CHUNK_POINTS = size_t{1} << 14;
+
+static void write_unit_polygons(text_output& out, const ClipperLib::Paths& polygons, const unit_polygon_form& form)
 {
-    for (const ClipperLib::Path& ring : polygons) {
-        out.text(before);
-        write_unit_ring(out, ring, decimals, closed, mirrored, indent);
-        out.text(after);
+    std::vector<size_t> chunk_starts{0};
+    size_t points = 0;
+    for (size_t i = 0; i < polygons.size(); ++i) {
+        points += polygons[i].size();
+        if (points >= CHUNK_POINTS || i + 1 == polygons.size()) {
+            chunk_starts.push_back(i + 1);
+            points = 0;
+        }
+    }
+    const size_t chunks = chunk_starts.size() - 1;
+    const unsigned threads = work_threads();
+    std::vector<std::string> texts(4 * threads);
+    for (size_t first = 0; first < chunks; first += texts.size()) {
+        const size_t count = std::min(texts.size(), chunks - first);
+        each_on_threads(count, threads, [&](size_t k) {
+            texts[k].clear();
+            for (size_t i = chunk_starts[first + k]; i < chunk_starts[first + k + 1]; ++i)
+                add_unit_polygon(texts[k], polygons[i], form);
+        });
+        for (size_t k = 0; k < count; ++k) out.text(texts[k]);
     }
 }
 
 // The smooth outlines region by region: each curve flattened so that no
 // point of it lies farther than a quarter of a dot from the polygon once
-// its points are rounded to units, then in the form asked.
+// its points are rounded to units, then in the form asked, the regions on
+// a few threads (the same polygons whatever their number).
 static ClipperLib::Paths smooth_polygons(const smooth_picture& traced, const picture& pic, const dot_pitch& pitch,
                                          bool y_up, hole_form form)
 {
@@ -362,30 +400,43 @@ static ClipperLib::Paths smooth_polygons(const smooth_picture& traced, const pic
     const double tolerance = std::max(0.05, 0.25 - 2.0 / scale);
     const int64_t left = edge_units(pitch, pic.width) / 2;
     const int64_t top = edge_units(pitch, pic.height) / 2;
-    ClipperLib::Paths polygons, rings;
-    std::vector<curve_point> points;
-    const auto region_done = [&] {
-        if (rings.empty()) return;
-        ClipperLib::Paths made = form == hole_form::bridges ? bridged_polygons(rings)
-                                 : form == hole_form::rings ? nested_rings(rings)
-                                                            : hole_free_pieces(rings);
-        for (ClipperLib::Path& p : made) polygons.push_back(std::move(p));
-        rings.clear();
-    };
+    // A region: an outer curve and the holes after it, up to the next outer
+    // one.
+    std::vector<const potrace_path_t*> regions;
     for (const potrace_path_t* p = traced.state->plist; p != nullptr; p = p->next) {
-        if (p->sign == '+') region_done();
-        points.clear();
-        flatten_curve(traced, p->curve, tolerance, points);
-        ClipperLib::Path ring;
-        ring.reserve(points.size());
-        for (const curve_point& c : points) {
-            const int64_t x = std::llround(c.x * scale) - left;
-            const int64_t down = std::llround(c.y * scale) - top;
-            ring.emplace_back(x, y_up ? -down : down);
-        }
-        if (ring.size() >= 3) rings.push_back(std::move(ring));
+        if (p->sign == '+' || regions.empty()) regions.push_back(p);
     }
-    region_done();
+    const auto rings_of = [&](size_t region) {
+        ClipperLib::Paths rings;
+        std::vector<curve_point> points;
+        const potrace_path_t* end = region + 1 < regions.size() ? regions[region + 1] : nullptr;
+        for (const potrace_path_t* p = regions[region]; p != end; p = p->next) {
+            points.clear();
+            flatten_curve(traced, p->curve, tolerance, points);
+            ClipperLib::Path ring;
+            ring.reserve(points.size());
+            for (const curve_point& c : points) {
+                const int64_t x = std::llround(c.x * scale) - left;
+                const int64_t down = std::llround(c.y * scale) - top;
+                ring.emplace_back(x, y_up ? -down : down);
+            }
+            if (ring.size() >= 3) rings.push_back(std::move(ring));
+        }
+        return rings;
+    };
+    const unsigned threads = work_threads();
+    std::vector<ClipperLib::Paths> made(regions.size());
+    each_on_threads(regions.size(), threads, [&](size_t i) {
+        made[i] = rings_of(i);
+        if (made[i].empty() || form == hole_form::pieces) return;
+        made[i] = form == hole_form::bridges ? bridged_polygons(made[i]) : nested_rings(made[i]);
+    });
+    if (form == hole_form::pieces) return hole_free_pieces_of_regions(std::move(made), threads);
+    ClipperLib::Paths polygons;
+    for (ClipperLib::Paths& m : made) {
+        for (ClipperLib::Path& p : m) polygons.push_back(std::move(p));
+        m = ClipperLib::Paths();
+    }
     return polygons;
 }
 
@@ -417,7 +468,7 @@ static void write_symbol(text_output& out, const std::string& name, const std::s
     static const char BEFORE[] = "      (polyline (pts\n";
     static const char AFTER[] = "        ) (stroke (width -0.0001) (type default)) (fill (type outline)))\n";
     if (smooth != nullptr) {
-        write_unit_polygons(out, smooth->filled, SYMBOL.decimals, false, BEFORE, true, "         ", AFTER);
+        write_unit_polygons(out, smooth->filled, {SYMBOL.decimals, false, BEFORE, true, "         ", AFTER});
     } else {
         write_regions(out, at, traced, hole_form::bridges, BEFORE, true, "         ", AFTER);
     }
@@ -447,8 +498,8 @@ static void write_footprint(text_output& out, const std::string& name, const std
         const bool courtyard = is_courtyard(layer);
         const std::string after = "    ) (layer \"" + layer + (courtyard ? COURTYARD_LINE : FILLED_POLYGON);
         if (smooth != nullptr) {
-            write_unit_polygons(out, courtyard ? smooth->rings : smooth->filled, FOOTPRINT.decimals, is_back(layer),
-                                "  (fp_poly (pts\n", false, "     ", after);
+            write_unit_polygons(out, courtyard ? smooth->rings : smooth->filled,
+                                {FOOTPRINT.decimals, is_back(layer), "  (fp_poly (pts\n", false, "     ", after});
         } else {
             write_regions(out, is_back(layer) ? back : front, traced, courtyard ? hole_form::rings : form,
                           "  (fp_poly (pts\n", false, "     ", after);
@@ -494,9 +545,10 @@ static int vektokicad(int argc, char** argv)
     const std::string descr = description(line.file, pic, pitch, kind.decimals);
     traced_picture traced;
     smooth_drawing smooth;
+    std::jthread letting_go;   // of libpotrace's curves, while the polygons are written
     bool any = false;
     if (choice.smooth) {
-        const smooth_picture curves = trace_picture_smooth(pic, choice.settings);
+        smooth_picture curves = trace_picture_smooth(pic, choice.settings);
         if (!footprint) {
             smooth.filled = smooth_polygons(curves, pic, pitch, true, hole_form::bridges);
         } else {
@@ -506,6 +558,8 @@ static int vektokicad(int argc, char** argv)
             if (any_courtyard) smooth.rings = smooth_polygons(curves, pic, pitch, false, hole_form::rings);
         }
         any = !smooth.filled.empty() || !smooth.rings.empty();
+        potrace_state_t* const state = curves.state.release();
+        letting_go = in_background(work_threads(), [state] { potrace_state_deleter{}(state); });
     } else {
         const picture clean = despeckled_picture(pic, choice.settings.despeckle);
         traced = trace_picture(clean.rows(), clean.row_bytes, clean.width, clean.height);
