@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -329,19 +330,22 @@ struct unit_polygon_form {
     std::string_view after;
 };
 
-// The text of one polygon after what `to` holds, as write_ring writes it.
-static void add_unit_polygon(std::string& to, const ClipperLib::Path& ring, const unit_polygon_form& form)
+// The most bytes of one polygon's text.
+static size_t unit_polygon_room(const ClipperLib::Path& ring, const unit_polygon_form& form)
 {
     const size_t n = ring.size() + (form.closed ? 1 : 0);
-    const size_t held = to.size();
-    to.resize(held + form.before.size() + form.after.size() + (n + 1) * (2 * FIXED_LONGEST + 8 + form.indent.size()));
-    char* const start = to.data() + held;
-    char* o = start;
+    return form.before.size() + form.after.size() + (n + 1) * (2 * FIXED_LONGEST + 8 + form.indent.size());
+}
+
+// The text of one polygon at `o`, as write_ring writes it; the end of it.
+static char* put_unit_polygon(char* o, const ClipperLib::Path& ring, const unit_polygon_form& form)
+{
     const auto put = [&o](std::string_view text) {
         o = std::char_traits<char>::copy(o, text.data(), text.size()) + text.size();
     };
     put(form.before);
     put(form.indent);
+    const size_t n = ring.size() + (form.closed ? 1 : 0);
     for (size_t i = 0; i < n; ++i) {
         if (i > 0 && i % 8 == 0) {
             *o++ = '\n';
@@ -356,13 +360,18 @@ static void add_unit_polygon(std::string& to, const ClipperLib::Path& ring, cons
     }
     *o++ = '\n';
     put(form.after);
-    to.resize(held + static_cast<size_t>(o - start));
+    return o;
 }
 
 // Many millions of points make a large footprint: their texts are made on
 // a few threads, some polygons of about CHUNK_POINTS points each, a window
 // of chunks at a time, and written in order.
 static constexpr size_t CHUNK_POINTS = size_t{1} << 14;
+
+struct chunk_text {
+    std::unique_ptr<char[]> bytes;
+    size_t room = 0, size = 0;
+};
 
 static void write_unit_polygons(text_output& out, const ClipperLib::Paths& polygons, const unit_polygon_form& form)
 {
@@ -377,15 +386,23 @@ static void write_unit_polygons(text_output& out, const ClipperLib::Paths& polyg
     }
     const size_t chunks = chunk_starts.size() - 1;
     const unsigned threads = work_threads();
-    std::vector<std::string> texts(4 * threads);
+    std::vector<chunk_text> texts(4 * threads);
     for (size_t first = 0; first < chunks; first += texts.size()) {
         const size_t count = std::min(texts.size(), chunks - first);
         each_on_threads(count, threads, [&](size_t k) {
-            texts[k].clear();
-            for (size_t i = chunk_starts[first + k]; i < chunk_starts[first + k + 1]; ++i)
-                add_unit_polygon(texts[k], polygons[i], form);
+            const size_t from = chunk_starts[first + k], to = chunk_starts[first + k + 1];
+            size_t room = 0;
+            for (size_t i = from; i < to; ++i) room += unit_polygon_room(polygons[i], form);
+            chunk_text& text = texts[k];
+            if (text.room < room) {
+                text.bytes = std::make_unique_for_overwrite<char[]>(room);
+                text.room = room;
+            }
+            char* o = text.bytes.get();
+            for (size_t i = from; i < to; ++i) o = put_unit_polygon(o, polygons[i], form);
+            text.size = static_cast<size_t>(o - text.bytes.get());
         });
-        for (size_t k = 0; k < count; ++k) out.text(texts[k]);
+        for (size_t k = 0; k < count; ++k) out.text({texts[k].bytes.get(), texts[k].size});
     }
 }
 
