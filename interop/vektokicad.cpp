@@ -406,12 +406,11 @@ static void write_unit_polygons(text_output& out, const ClipperLib::Paths& polyg
     }
 }
 
-// The smooth outlines region by region: each curve flattened so that no
-// point of it lies farther than a quarter of a dot from the polygon once
-// its points are rounded to units, then in the form asked, the regions on
-// a few threads (the same polygons whatever their number).
-static ClipperLib::Paths smooth_polygons(const smooth_picture& traced, const picture& pic, const dot_pitch& pitch,
-                                         bool y_up, hole_form form)
+// The smooth outlines region by region, on a few threads: each curve
+// flattened so that no point of it lies farther than a quarter of a dot
+// from the polygon once its points are rounded to units.
+static std::vector<ClipperLib::Paths> smooth_regions(const smooth_picture& traced, const picture& pic,
+                                                     const dot_pitch& pitch, bool y_up)
 {
     const double scale = static_cast<double>(pitch.num) / static_cast<double>(pitch.den);
     const double tolerance = std::max(0.05, 0.25 - 2.0 / scale);
@@ -419,15 +418,15 @@ static ClipperLib::Paths smooth_polygons(const smooth_picture& traced, const pic
     const int64_t top = edge_units(pitch, pic.height) / 2;
     // A region: an outer curve and the holes after it, up to the next outer
     // one.
-    std::vector<const potrace_path_t*> regions;
+    std::vector<const potrace_path_t*> firsts;
     for (const potrace_path_t* p = traced.state->plist; p != nullptr; p = p->next) {
-        if (p->sign == '+' || regions.empty()) regions.push_back(p);
+        if (p->sign == '+' || firsts.empty()) firsts.push_back(p);
     }
-    const auto rings_of = [&](size_t region) {
-        ClipperLib::Paths rings;
+    std::vector<ClipperLib::Paths> regions(firsts.size());
+    each_on_threads(firsts.size(), work_threads(), [&](size_t i) {
         std::vector<curve_point> points;
-        const potrace_path_t* end = region + 1 < regions.size() ? regions[region + 1] : nullptr;
-        for (const potrace_path_t* p = regions[region]; p != end; p = p->next) {
+        const potrace_path_t* end = i + 1 < firsts.size() ? firsts[i + 1] : nullptr;
+        for (const potrace_path_t* p = firsts[i]; p != end; p = p->next) {
             points.clear();
             flatten_curve(traced, p->curve, tolerance, points);
             ClipperLib::Path ring;
@@ -437,22 +436,26 @@ static ClipperLib::Paths smooth_polygons(const smooth_picture& traced, const pic
                 const int64_t down = std::llround(c.y * scale) - top;
                 ring.emplace_back(x, y_up ? -down : down);
             }
-            if (ring.size() >= 3) rings.push_back(std::move(ring));
+            if (ring.size() >= 3) regions[i].push_back(std::move(ring));
         }
-        return rings;
-    };
-    const unsigned threads = work_threads();
-    std::vector<ClipperLib::Paths> made(regions.size());
-    each_on_threads(regions.size(), threads, [&](size_t i) {
-        made[i] = rings_of(i);
-        if (made[i].empty() || form == hole_form::pieces) return;
-        made[i] = form == hole_form::bridges ? bridged_polygons(made[i]) : nested_rings(made[i]);
     });
-    if (form == hole_form::pieces) return hole_free_pieces_of_regions(std::move(made), threads);
+    return regions;
+}
+
+// The regions' polygons in the form asked, on a few threads (the same
+// polygons whatever their number).
+static ClipperLib::Paths smooth_polygons(std::vector<ClipperLib::Paths> regions, hole_form form)
+{
+    const unsigned threads = work_threads();
+    if (form == hole_form::pieces) return hole_free_pieces_of_regions(std::move(regions), threads);
+    each_on_threads(regions.size(), threads, [&](size_t i) {
+        if (regions[i].empty()) return;
+        regions[i] = form == hole_form::bridges ? bridged_polygons(regions[i]) : nested_rings(regions[i]);
+    });
     ClipperLib::Paths polygons;
-    for (ClipperLib::Paths& m : made) {
-        for (ClipperLib::Path& p : m) polygons.push_back(std::move(p));
-        m = ClipperLib::Paths();
+    for (ClipperLib::Paths& made : regions) {
+        for (ClipperLib::Path& p : made) polygons.push_back(std::move(p));
+        made = ClipperLib::Paths();
     }
     return polygons;
 }
@@ -562,21 +565,25 @@ static int vektokicad(int argc, char** argv)
     const std::string descr = description(line.file, pic, pitch, kind.decimals);
     traced_picture traced;
     smooth_drawing smooth;
-    std::jthread letting_go;   // of libpotrace's curves, while the polygons are written
+    std::jthread letting_go;
     bool any = false;
     if (choice.smooth) {
         smooth_picture curves = trace_picture_smooth(pic, choice.settings);
+        std::vector<ClipperLib::Paths> regions = smooth_regions(curves, pic, pitch, !footprint);
+        // libpotrace's curves go on a thread of their own while the
+        // polygons are made and written.
+        potrace_state_t* const state = curves.state.release();
+        letting_go = in_background(work_threads(), [state] { potrace_state_deleter{}(state); });
         if (!footprint) {
-            smooth.filled = smooth_polygons(curves, pic, pitch, true, hole_form::bridges);
+            smooth.filled = smooth_polygons(std::move(regions), hole_form::bridges);
         } else {
             bool any_filled = false, any_courtyard = false;
             for (const std::string& layer : layers) (is_courtyard(layer) ? any_courtyard : any_filled) = true;
-            if (any_filled) smooth.filled = smooth_polygons(curves, pic, pitch, false, form);
-            if (any_courtyard) smooth.rings = smooth_polygons(curves, pic, pitch, false, hole_form::rings);
+            if (any_courtyard)
+                smooth.rings = smooth_polygons(any_filled ? regions : std::move(regions), hole_form::rings);
+            if (any_filled) smooth.filled = smooth_polygons(std::move(regions), form);
         }
         any = !smooth.filled.empty() || !smooth.rings.empty();
-        potrace_state_t* const state = curves.state.release();
-        letting_go = in_background(work_threads(), [state] { potrace_state_deleter{}(state); });
     } else {
         const picture clean = despeckled_picture(pic, choice.settings.despeckle);
         traced = trace_picture(clean.rows(), clean.row_bytes, clean.width, clean.height);
