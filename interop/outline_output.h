@@ -72,15 +72,6 @@ public:
     }
     // v / 10^decimals as fixed_text writes it, without making a string.
     void fixed(int64_t v, int decimals);
-    // Room for n bytes in the block, to be written straight there, then
-    // how many were: for a writer of many numbers (fixed_digits) a time.
-    char* room(size_t n) { return block_.room(n); }
-    void added(size_t n)
-    {
-        block_.added(n);
-        given_ += n;
-        if (block_.failed()) fail_writing();
-    }
     // Text number i of a table, and text j of another after it.
     void text(const text_table& table, size_t i)
     {
@@ -102,6 +93,13 @@ public:
     uint64_t size() const { return given_; }
 
 private:
+    // n bytes written straight into the block.
+    void added(size_t n)
+    {
+        block_.added(n);
+        given_ += n;
+        if (block_.failed()) fail_writing();
+    }
     // The whole slot is copied (a copy of fixed size), its text's length
     // added.
     size_t copy_slot(char* to, const char* slot)
