@@ -97,6 +97,10 @@ FILE* open_bytes(const unsigned char* data, size_t size);
 // file, one too short, no mapping on this system): then they are read.
 std::shared_ptr<const unsigned char> map_file_part(FILE* stream, uint64_t bytes);
 
+// The processors this process may run on (its affinity where the system
+// has one); 1 when that cannot be told.
+unsigned usable_processors();
+
 // Shows `question` on standard error and reads one key from standard input,
 // on a terminal or console without waiting for Enter and without echo (its
 // settings are restored on every way out); -1 at the end of input. `wide`:

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <langinfo.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
@@ -216,6 +217,17 @@ std::shared_ptr<const unsigned char> map_file_part(FILE* stream, uint64_t bytes)
         static_cast<const unsigned char*>(map),
         [end](const unsigned char* p) { munmap(const_cast<unsigned char*>(p), end); });
     return std::shared_ptr<const unsigned char>(file, file.get() + start);
+}
+
+unsigned usable_processors()
+{
+#ifdef CPU_COUNT
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return static_cast<unsigned>(CPU_COUNT(&set));
+#endif
+    const long online = sysconf(_SC_NPROCESSORS_ONLN);
+    return online > 0 ? static_cast<unsigned>(online) : 1;
 }
 
 namespace {

@@ -285,6 +285,15 @@ std::shared_ptr<const unsigned char> map_file_part(FILE* stream, uint64_t bytes)
     return std::shared_ptr<const unsigned char>(whole, whole.get() + start);
 }
 
+unsigned usable_processors()
+{
+    DWORD_PTR process = 0, system = 0;
+    if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) == 0 || process == 0) return 1;
+    unsigned n = 0;
+    for (; process != 0; process &= process - 1) ++n;
+    return n;
+}
+
 namespace {
 
 // The console's input mode while the question waits, for the handler that

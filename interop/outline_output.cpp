@@ -11,31 +11,62 @@ void text_output::fail_writing() const
     fail_output(block_.error());
 }
 
-void text_output::fixed(int64_t v, int decimals)
+// "00" to "99": two digits a step, the fraction's from its right end.
+static constexpr char DIGIT_PAIRS[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                                      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                                      "8081828384858687888990919293949596979899";
+
+// u / scale and its decimals at o: inlined with a constant scale, the
+// divisions are multiplications.
+static inline char* unsigned_fixed(char* o, uint64_t u, uint64_t scale, int decimals)
+{
+    const uint64_t whole = u / scale;
+    if (whole < 10) {
+        *o++ = static_cast<char>('0' + whole);
+    } else {
+        o = std::to_chars(o, o + 20, whole).ptr;
+    }
+    uint64_t fraction = u % scale;
+    if (fraction == 0) return o;
+    *o++ = '.';
+    int places = decimals;
+    while (fraction % 10 == 0) {
+        fraction /= 10;
+        --places;
+    }
+    char* digit = o + places;
+    for (; digit - o >= 2; fraction /= 100) {
+        digit -= 2;
+        std::char_traits<char>::copy(digit, DIGIT_PAIRS + 2 * (fraction % 100), 2);
+    }
+    if (digit != o) *o = static_cast<char>('0' + fraction);
+    return o + places;
+}
+
+char* fixed_digits(char* to, int64_t v, int decimals)
 {
     static constexpr uint64_t POWERS[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
-    const uint64_t scale = POWERS[decimals];
     const uint64_t u = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
-    // Straight into the block: a sign, 20 digits, the point and 8 decimals
-    // at most. Many millions of these make a large footprint.
-    char* const start = block_.room(32);
-    char* o = start;
-    if (v < 0) *o++ = '-';
-    o = std::to_chars(o, start + 32, u / scale).ptr;
-    uint64_t fraction = u % scale;
-    if (fraction != 0) {
-        *o++ = '.';
-        for (int k = decimals - 1; k >= 0; --k) {
-            o[k] = static_cast<char>('0' + fraction % 10);
-            fraction /= 10;
-        }
-        o += decimals;
-        while (o[-1] == '0') --o;
+    if (v < 0) *to++ = '-';
+    // The units of a footprint, a symbol and a drawing by name.
+    switch (decimals) {
+    case 6:
+        return unsigned_fixed(to, u, 1000000, 6);
+    case 4:
+        return unsigned_fixed(to, u, 10000, 4);
+    case 1:
+        return unsigned_fixed(to, u, 10, 1);
+    default:
+        return unsigned_fixed(to, u, POWERS[decimals], decimals);
     }
-    const auto length = static_cast<size_t>(o - start);
-    block_.added(length);
-    given_ += length;
-    if (block_.failed()) fail_writing();
+}
+
+void text_output::fixed(int64_t v, int decimals)
+{
+    // Straight into the block. Many millions of these make a large
+    // footprint.
+    char* const start = block_.room(FIXED_LONGEST);
+    added(static_cast<size_t>(fixed_digits(start, v, decimals) - start));
 }
 
 std::string fixed_text(int64_t v, int decimals)

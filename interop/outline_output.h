@@ -93,6 +93,13 @@ public:
     uint64_t size() const { return given_; }
 
 private:
+    // n bytes written straight into the block.
+    void added(size_t n)
+    {
+        block_.added(n);
+        given_ += n;
+        if (block_.failed()) fail_writing();
+    }
     // The whole slot is copied (a copy of fixed size), its text's length
     // added.
     size_t copy_slot(char* to, const char* slot)
@@ -110,6 +117,13 @@ private:
 
 // v / 10^decimals, exactly, without trailing zeros: "-1.5", "0", "12".
 std::string fixed_text(int64_t v, int decimals);
+
+// The most bytes fixed_digits writes: a sign, 19 digits, the point and 8
+// decimals (decimals are at most 8).
+inline constexpr size_t FIXED_LONGEST = 32;
+
+// fixed_text's text of v at `to`; the end of it.
+char* fixed_digits(char* to, int64_t v, int decimals);
 
 // A length written as a decimal number (digits, at most one point, no sign
 // or exponent), in units of 10^-decimals: "0.254" with 6 decimals is 254000.

@@ -10,6 +10,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "work_threads.h"
+
 using ClipperLib::cInt;
 using ClipperLib::IntPoint;
 using ClipperLib::Path;
@@ -944,6 +946,31 @@ void add_tiles(Paths rings, const ClipperLib::IntRect& box, size_t tile_points, 
     }
 }
 
+// A part of the rings as add_tiles cuts them, and its pieces.
+struct tile_part {
+    Paths rings;
+    ClipperLib::IntRect box;
+    Paths pieces;
+    bool crossed = false;
+};
+
+// The rings cut as add_tiles cuts them, `depth` halvings deep at most, the
+// parts in the order add_tiles comes to them.
+void add_tile_parts(Paths rings, const ClipperLib::IntRect& box, size_t tile_points, int depth,
+                    std::vector<tile_part>& parts)
+{
+    ClipperLib::IntRect boxes[3] = {box, box, box};
+    Paths halves[2];
+    if (depth == 0 || points_of(rings) <= tile_points || !split_in_two(rings, boxes, halves[0], halves[1])) {
+        parts.push_back({std::move(rings), box, {}, false});
+        return;
+    }
+    rings.clear();
+    for (int k = 0; k < 2; ++k) {
+        if (!halves[k].empty()) add_tile_parts(std::move(halves[k]), boxes[1 + k], tile_points, depth - 1, parts);
+    }
+}
+
 bool add_tile_pieces(const Paths& rings, Paths& out)
 {
     if (rings_are_simple(rings)) {
@@ -955,23 +982,40 @@ bool add_tile_pieces(const Paths& rings, Paths& out)
     return true;
 }
 
+bool in_tiles(const Paths& rings, size_t tile_points)
+{
+    return tile_points != 0 && points_of(rings) > TILED_ABOVE * tile_points;
+}
+
+ClipperLib::IntRect bounds(const Paths& rings)
+{
+    ClipperLib::IntRect box = bounds(rings[0]);
+    for (const Path& r : rings) {
+        const ClipperLib::IntRect b = bounds(r);
+        box = {std::min(box.left, b.left), std::min(box.top, b.top), std::max(box.right, b.right),
+               std::max(box.bottom, b.bottom)};
+    }
+    return box;
+}
+
+// The pieces of rings cut in tiles: the tiles' pieces, or where none of
+// them crosses the rings cut whole, into fewer pieces, if they truly cross
+// nowhere.
+void add_tiled_pieces(const Paths& rings, Paths& tiles, bool crossed, Paths& out)
+{
+    if (crossed || !rings_are_simple(rings) || !cut_region(rings, outer_of(rings), out))
+        out.insert(out.end(), std::make_move_iterator(tiles.begin()), std::make_move_iterator(tiles.end()));
+}
+
 void add_hole_free_pieces(const Paths& rings, size_t tile_points, Paths& out)
 {
-    if (tile_points != 0 && points_of(rings) > TILED_ABOVE * tile_points) {
+    if (in_tiles(rings, tile_points)) {
         // Such rings mostly cross somewhere: each tile is searched for that
-        // on its own, faster than the whole. Where none does, they are cut
-        // whole, into fewer pieces, if they truly cross nowhere.
-        ClipperLib::IntRect box = bounds(rings[0]);
-        for (const Path& r : rings) {
-            const ClipperLib::IntRect b = bounds(r);
-            box = {std::min(box.left, b.left), std::min(box.top, b.top), std::max(box.right, b.right),
-                   std::max(box.bottom, b.bottom)};
-        }
+        // on its own, faster than the whole.
         Paths tiles;
         bool crossed = false;
-        add_tiles(rings, box, tile_points, tiles, crossed);
-        if (crossed || !rings_are_simple(rings) || !cut_region(rings, outer_of(rings), out))
-            out.insert(out.end(), std::make_move_iterator(tiles.begin()), std::make_move_iterator(tiles.end()));
+        add_tiles(rings, bounds(rings), tile_points, tiles, crossed);
+        add_tiled_pieces(rings, tiles, crossed, out);
         return;
     }
     if (rings_are_simple(rings) && cut_region(rings, outer_of(rings), out)) return;
@@ -1373,6 +1417,55 @@ Paths hole_free_pieces(const Paths& rings, size_t tile_points)
 {
     Paths out;
     if (!rings.empty()) add_hole_free_pieces(rings, tile_points, out);
+    return out;
+}
+
+// Each region whole on one thread, but those cut in tiles: their first few
+// halvings on one, then their parts, four a thread to even out parts of
+// unequal work, each on one thread with the other regions' parts, then each
+// region's pieces put together on one.
+Paths hole_free_pieces_of_regions(std::vector<Paths> regions, unsigned threads, size_t tile_points)
+{
+    std::vector<Paths> made(regions.size());
+    std::vector<std::vector<tile_part>> parts(regions.size());
+    each_on_threads(regions.size(), threads, [&](size_t i) {
+        if (regions[i].empty()) return;
+        if (threads > 1 && in_tiles(regions[i], tile_points)) {
+            add_tile_parts(regions[i], bounds(regions[i]), tile_points, std::bit_width(4 * threads - 1), parts[i]);
+            return;
+        }
+        add_hole_free_pieces(regions[i], tile_points, made[i]);
+        regions[i] = Paths();
+    });
+    std::vector<tile_part*> all_parts;
+    for (std::vector<tile_part>& region_parts : parts) {
+        for (tile_part& part : region_parts) all_parts.push_back(&part);
+    }
+    each_on_threads(all_parts.size(), threads, [&](size_t k) {
+        tile_part& part = *all_parts[k];
+        add_tiles(std::move(part.rings), part.box, tile_points, part.pieces, part.crossed);
+    });
+    each_on_threads(regions.size(), threads, [&](size_t i) {
+        if (parts[i].empty()) return;
+        Paths tiles;
+        bool crossed = false;
+        for (tile_part& part : parts[i]) {
+            crossed = crossed || part.crossed;
+            tiles.insert(tiles.end(), std::make_move_iterator(part.pieces.begin()),
+                         std::make_move_iterator(part.pieces.end()));
+        }
+        parts[i] = {};
+        add_tiled_pieces(regions[i], tiles, crossed, made[i]);
+        regions[i] = Paths();
+    });
+    Paths out;
+    size_t count = 0;
+    for (const Paths& m : made) count += m.size();
+    out.reserve(count);
+    for (Paths& m : made) {
+        out.insert(out.end(), std::make_move_iterator(m.begin()), std::make_move_iterator(m.end()));
+        m = Paths();
+    }
     return out;
 }
 

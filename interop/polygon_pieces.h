@@ -7,6 +7,10 @@
 #include <polyclipping/clipper.hpp>
 
 #include <cstddef>
+#include <vector>
+
+// The most points of a tile where rings are cut in tiles.
+inline constexpr size_t TILE_POINTS = 500;
 
 // The area as hole-free pieces that together cover exactly it and meet only
 // along edges: it is cut along lines x = c through its holes, a few lines
@@ -20,7 +24,13 @@
 // clean on its own (Clipper takes time quadratic in them): pieces of
 // neighbouring tiles meet along the tiles' sides. Where no tile crosses,
 // rings that cross nowhere are cut whole. With `tile_points` 0, never.
-ClipperLib::Paths hole_free_pieces(const ClipperLib::Paths& rings, size_t tile_points = 500);
+ClipperLib::Paths hole_free_pieces(const ClipperLib::Paths& rings, size_t tile_points = TILE_POINTS);
+
+// The hole_free_pieces of each of the regions, one after another, made on
+// up to `threads` threads (each_on_threads): the same whatever their
+// number. Each region's rings go once its pieces are made.
+ClipperLib::Paths hole_free_pieces_of_regions(std::vector<ClipperLib::Paths> regions, unsigned threads,
+                                              size_t tile_points = TILE_POINTS);
 
 // The area as its outer rings and, as rings of their own, its holes: what
 // KiCad makes of a courtyard (a ring inside another is a hole in it), where

@@ -10,8 +10,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "interop.h"
@@ -21,6 +23,7 @@
 #include "polygon_pieces.h"
 #include "smooth.h"
 #include "trace.h"
+#include "work_threads.h"
 
 static const char USAGE[] =
     "vektokicad [-footprint] [-name NAME] [-pitch MM | -dpi N | -width MM | -height MM] [-layer LAYER[,LAYER...]] "
@@ -315,74 +318,155 @@ struct smooth_drawing {
     ClipperLib::Paths filled, rings;
 };
 
-// The points of one polygon in units, as write_ring writes them; x
-// negated when `mirrored`.
-static void write_unit_ring(text_output& out, const ClipperLib::Path& ring, int decimals, bool closed, bool mirrored,
-                            std::string_view indent)
+// How polygons in units are written: each between `before` and `after`,
+// its points eight to a line after `indent`, x negated when `mirrored`; a
+// symbol's polyline repeats the first point to close.
+struct unit_polygon_form {
+    int decimals;
+    bool mirrored;
+    std::string_view before;
+    bool closed;
+    std::string_view indent;
+    std::string_view after;
+};
+
+// The most bytes of one polygon's text.
+static size_t unit_polygon_room(const ClipperLib::Path& ring, const unit_polygon_form& form)
 {
-    out.text(indent);
-    const size_t n = ring.size() + (closed ? 1 : 0);
+    const size_t n = ring.size() + (form.closed ? 1 : 0);
+    return form.before.size() + form.after.size() + (n + 1) * (2 * FIXED_LONGEST + 8 + form.indent.size());
+}
+
+// The text of one polygon at `o`, as write_ring writes it; the end of it.
+static char* put_unit_polygon(char* o, const ClipperLib::Path& ring, const unit_polygon_form& form)
+{
+    const auto put = [&o](std::string_view text) {
+        o = std::char_traits<char>::copy(o, text.data(), text.size()) + text.size();
+    };
+    put(form.before);
+    put(form.indent);
+    const size_t n = ring.size() + (form.closed ? 1 : 0);
     for (size_t i = 0; i < n; ++i) {
         if (i > 0 && i % 8 == 0) {
-            out.character('\n');
-            out.text(indent);
+            *o++ = '\n';
+            put(form.indent);
         }
         const ClipperLib::IntPoint& p = ring[i % ring.size()];
-        out.text(" (xy ");
-        out.fixed(mirrored ? -p.X : p.X, decimals);
-        out.character(' ');
-        out.fixed(p.Y, decimals);
-        out.character(')');
+        put(" (xy ");
+        o = fixed_digits(o, form.mirrored ? -p.X : p.X, form.decimals);
+        *o++ = ' ';
+        o = fixed_digits(o, p.Y, form.decimals);
+        *o++ = ')';
     }
-    out.character('\n');
+    *o++ = '\n';
+    put(form.after);
+    return o;
 }
 
-static void write_unit_polygons(text_output& out, const ClipperLib::Paths& polygons, int decimals, bool mirrored,
-                                std::string_view before, bool closed, std::string_view indent, std::string_view after)
+// Many millions of points make a large footprint: their texts are made on
+// a few threads, some polygons of about CHUNK_POINTS points each, a window
+// of chunks at a time, and written in order.
+static constexpr size_t CHUNK_POINTS = size_t{1} << 14;
+
+struct chunk_text {
+    std::unique_ptr<char[]> bytes;
+    size_t room = 0, size = 0;
+};
+
+static void write_unit_polygons(text_output& out, const ClipperLib::Paths& polygons, const unit_polygon_form& form)
 {
-    for (const ClipperLib::Path& ring : polygons) {
-        out.text(before);
-        write_unit_ring(out, ring, decimals, closed, mirrored, indent);
-        out.text(after);
+    std::vector<size_t> chunk_starts{0};
+    size_t points = 0;
+    for (size_t i = 0; i < polygons.size(); ++i) {
+        points += polygons[i].size();
+        if (points >= CHUNK_POINTS || i + 1 == polygons.size()) {
+            chunk_starts.push_back(i + 1);
+            points = 0;
+        }
+    }
+    const size_t chunks = chunk_starts.size() - 1;
+    const unsigned threads = work_threads();
+    std::vector<chunk_text> texts(4 * threads);
+    for (size_t first = 0; first < chunks; first += texts.size()) {
+        const size_t count = std::min(texts.size(), chunks - first);
+        each_on_threads(count, threads, [&](size_t k) {
+            const size_t from = chunk_starts[first + k], to = chunk_starts[first + k + 1];
+            size_t room = 0;
+            for (size_t i = from; i < to; ++i) room += unit_polygon_room(polygons[i], form);
+            chunk_text& text = texts[k];
+            if (text.room < room) {
+                text.bytes = std::make_unique_for_overwrite<char[]>(room);
+                text.room = room;
+            }
+            char* o = text.bytes.get();
+            for (size_t i = from; i < to; ++i) o = put_unit_polygon(o, polygons[i], form);
+            text.size = static_cast<size_t>(o - text.bytes.get());
+        });
+        for (size_t k = 0; k < count; ++k) out.text({texts[k].bytes.get(), texts[k].size});
     }
 }
 
-// The smooth outlines region by region: each curve flattened so that no
-// point of it lies farther than a quarter of a dot from the polygon once
-// its points are rounded to units, then in the form asked.
-static ClipperLib::Paths smooth_polygons(const smooth_picture& traced, const picture& pic, const dot_pitch& pitch,
-                                         bool y_up, hole_form form)
+// The smooth outlines region by region, on a few threads: each curve
+// flattened so that no point of it lies farther than a quarter of a dot
+// from the polygon once its points are rounded to units.
+static std::vector<ClipperLib::Paths> smooth_regions(const smooth_picture& traced, const picture& pic,
+                                                     const dot_pitch& pitch, bool y_up)
 {
     const double scale = static_cast<double>(pitch.num) / static_cast<double>(pitch.den);
     const double tolerance = std::max(0.05, 0.25 - 2.0 / scale);
     const int64_t left = edge_units(pitch, pic.width) / 2;
     const int64_t top = edge_units(pitch, pic.height) / 2;
-    ClipperLib::Paths polygons, rings;
-    std::vector<curve_point> points;
-    const auto region_done = [&] {
-        if (rings.empty()) return;
-        ClipperLib::Paths made = form == hole_form::bridges ? bridged_polygons(rings)
-                                 : form == hole_form::rings ? nested_rings(rings)
-                                                            : hole_free_pieces(rings);
-        for (ClipperLib::Path& p : made) polygons.push_back(std::move(p));
-        rings.clear();
-    };
+    // A region: an outer curve and the holes after it, up to the next outer
+    // one.
+    std::vector<const potrace_path_t*> firsts;
     for (const potrace_path_t* p = traced.state->plist; p != nullptr; p = p->next) {
+        if (p->sign == '+' || firsts.empty()) firsts.push_back(p);
+    }
+    std::vector<ClipperLib::Paths> regions(firsts.size());
+    each_on_threads(firsts.size(), work_threads(), [&](size_t i) {
+        std::vector<curve_point> points;
+        const potrace_path_t* end = i + 1 < firsts.size() ? firsts[i + 1] : nullptr;
+        for (const potrace_path_t* p = firsts[i]; p != end; p = p->next) {
+            points.clear();
+            flatten_curve(traced, p->curve, tolerance, points);
+            ClipperLib::Path ring;
+            ring.reserve(points.size());
+            for (const curve_point& c : points) {
+                const int64_t x = std::llround(c.x * scale) - left;
+                const int64_t down = std::llround(c.y * scale) - top;
+                ring.emplace_back(x, y_up ? -down : down);
+            }
+            if (ring.size() >= 3) regions[i].push_back(std::move(ring));
+        }
+    });
+    return regions;
+}
+
+// The regions' polygons in the form asked, on a few threads (the same
+// polygons whatever their number).
+static ClipperLib::Paths smooth_polygons(std::vector<ClipperLib::Paths> regions, hole_form form)
+{
+    const unsigned threads = work_threads();
+    if (form == hole_form::pieces) return hole_free_pieces_of_regions(std::move(regions), threads);
+    if (form == hole_form::rings) {
         // A courtyard's rings are taken all together: an island's may
         // cross those of the hole it lies in, smoothed.
-        if (p->sign == '+' && form != hole_form::rings) region_done();
-        points.clear();
-        flatten_curve(traced, p->curve, tolerance, points);
-        ClipperLib::Path ring;
-        ring.reserve(points.size());
-        for (const curve_point& c : points) {
-            const int64_t x = std::llround(c.x * scale) - left;
-            const int64_t down = std::llround(c.y * scale) - top;
-            ring.emplace_back(x, y_up ? -down : down);
+        ClipperLib::Paths rings;
+        for (ClipperLib::Paths& region : regions) {
+            for (ClipperLib::Path& r : region) rings.push_back(std::move(r));
+            region = ClipperLib::Paths();
         }
-        if (ring.size() >= 3) rings.push_back(std::move(ring));
+        return rings.empty() ? rings : nested_rings(rings);
     }
-    region_done();
+    each_on_threads(regions.size(), threads, [&](size_t i) {
+        if (regions[i].empty()) return;
+        regions[i] = bridged_polygons(regions[i]);
+    });
+    ClipperLib::Paths polygons;
+    for (ClipperLib::Paths& made : regions) {
+        for (ClipperLib::Path& p : made) polygons.push_back(std::move(p));
+        made = ClipperLib::Paths();
+    }
     return polygons;
 }
 
@@ -414,7 +498,7 @@ static void write_symbol(text_output& out, const std::string& name, const std::s
     static const char BEFORE[] = "      (polyline (pts\n";
     static const char AFTER[] = "        ) (stroke (width -0.0001) (type default)) (fill (type outline)))\n";
     if (smooth != nullptr) {
-        write_unit_polygons(out, smooth->filled, SYMBOL.decimals, false, BEFORE, true, "         ", AFTER);
+        write_unit_polygons(out, smooth->filled, {SYMBOL.decimals, false, BEFORE, true, "         ", AFTER});
     } else {
         write_regions(out, at, traced, hole_form::bridges, BEFORE, true, "         ", AFTER);
     }
@@ -444,8 +528,8 @@ static void write_footprint(text_output& out, const std::string& name, const std
         const bool courtyard = is_courtyard(layer);
         const std::string after = "    ) (layer \"" + layer + (courtyard ? COURTYARD_LINE : FILLED_POLYGON);
         if (smooth != nullptr) {
-            write_unit_polygons(out, courtyard ? smooth->rings : smooth->filled, FOOTPRINT.decimals, is_back(layer),
-                                "  (fp_poly (pts\n", false, "     ", after);
+            write_unit_polygons(out, courtyard ? smooth->rings : smooth->filled,
+                                {FOOTPRINT.decimals, is_back(layer), "  (fp_poly (pts\n", false, "     ", after});
         } else {
             write_regions(out, is_back(layer) ? back : front, traced, courtyard ? hole_form::rings : form,
                           "  (fp_poly (pts\n", false, "     ", after);
@@ -491,16 +575,23 @@ static int vektokicad(int argc, char** argv)
     const std::string descr = description(line.file, pic, pitch, kind.decimals);
     traced_picture traced;
     smooth_drawing smooth;
+    std::jthread letting_go;
     bool any = false;
     if (choice.smooth) {
-        const smooth_picture curves = trace_picture_smooth(pic, choice.settings);
+        smooth_picture curves = trace_picture_smooth(pic, choice.settings);
+        std::vector<ClipperLib::Paths> regions = smooth_regions(curves, pic, pitch, !footprint);
+        // libpotrace's curves go on a thread of their own while the
+        // polygons are made and written.
+        potrace_state_t* const state = curves.state.release();
+        letting_go = in_background(work_threads(), [state] { potrace_state_deleter{}(state); });
         if (!footprint) {
-            smooth.filled = smooth_polygons(curves, pic, pitch, true, hole_form::bridges);
+            smooth.filled = smooth_polygons(std::move(regions), hole_form::bridges);
         } else {
             bool any_filled = false, any_courtyard = false;
             for (const std::string& layer : layers) (is_courtyard(layer) ? any_courtyard : any_filled) = true;
-            if (any_filled) smooth.filled = smooth_polygons(curves, pic, pitch, false, form);
-            if (any_courtyard) smooth.rings = smooth_polygons(curves, pic, pitch, false, hole_form::rings);
+            if (any_courtyard)
+                smooth.rings = smooth_polygons(any_filled ? regions : std::move(regions), hole_form::rings);
+            if (any_filled) smooth.filled = smooth_polygons(std::move(regions), form);
         }
         any = !smooth.filled.empty() || !smooth.rings.empty();
     } else {

@@ -1,5 +1,6 @@
 // The number texts of the drawing converters: fixed_text writes a count of
-// units as a decimal number, parse_length reads one back, text_table holds
+// units as a decimal number (fixed_digits the same straight into a
+// buffer), parse_length reads one back, text_table holds
 // them whole or refuses them.
 #include <gtest/gtest.h>
 
@@ -12,6 +13,12 @@
 #include "outline_output.h"
 
 namespace {
+
+std::string digits_text(int64_t v, int decimals)
+{
+    char text[FIXED_LONGEST];
+    return std::string(text, fixed_digits(text, v, decimals));
+}
 
 struct fixed_case {
     int64_t v;
@@ -36,8 +43,31 @@ TEST(FixedText, ExactWithoutTrailingZeros)
         {std::numeric_limits<int64_t>::max(), 0, "9223372036854775807"},
         {std::numeric_limits<int64_t>::min(), 4, "-922337203685477.5808"},
         {std::numeric_limits<int64_t>::min(), 0, "-9223372036854775808"},
+        {std::numeric_limits<int64_t>::min(), 8, "-92233720368.54775808"},
+        {-10, 1, "-1"},
+        {-1000005, 6, "-1.000005"},
+        {10000010, 6, "10.00001"},
+        {9999, 4, "0.9999"},
+        {123456789, 8, "1.23456789"},
     };
-    for (const fixed_case& c : cases) EXPECT_EQ(fixed_text(c.v, c.decimals), c.text) << c.v << " " << c.decimals;
+    for (const fixed_case& c : cases) {
+        EXPECT_EQ(fixed_text(c.v, c.decimals), c.text) << c.v << " " << c.decimals;
+        EXPECT_EQ(digits_text(c.v, c.decimals), c.text) << c.v << " " << c.decimals;
+    }
+}
+
+TEST(FixedText, DigitsInTheBufferAsTheText)
+{
+    std::mt19937_64 random(16);
+    for (int decimals = 0; decimals <= 8; ++decimals) {
+        for (int i = 0; i < 3000; ++i) {
+            // Of every length, with runs of zeros.
+            int64_t v = static_cast<int64_t>(random() >> (random() % 64));
+            if (i % 3 == 0) v -= v % 1000;
+            if (i % 2 == 0) v = -v;
+            ASSERT_EQ(digits_text(v, decimals), fixed_text(v, decimals)) << v << " " << decimals;
+        }
+    }
 }
 
 struct length_case {

@@ -1,7 +1,9 @@
 // The pieces behind -despeckle and -smooth on their own: the clean-up of
 // specks against a plain flood fill, the flattening of Bézier segments
 // against the curve itself, and the hole-free and bridged polygons of
-// general rings (crossing ones too) against the even-odd area they stand for.
+// general rings (crossing ones too) against the even-odd area they stand
+// for, the hole-free ones of many regions on threads against one region
+// after another.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -398,16 +400,14 @@ double clipper_area(const Paths& rings, ClipperLib::PolyFillType fill)
     return a;
 }
 
-TEST(PolygonPieces, PiecesInTilesCoverExactlyTheArea)
+// A frame with many small blobs crossing each other and its edge, as a
+// tracer's rings of a random picture.
+Paths blob_frame(int blobs)
 {
-    // Besides the areas above, a frame with many small blobs crossing
-    // each other and its edge, as a tracer's rings of a random picture.
-    std::vector<Paths> list = areas();
-    list.pop_back();   // tiny holes: filled, not cut
     std::mt19937 gen(17);
     std::uniform_real_distribution<double> unit(0, 1);
     Paths frame{scaled(square(0, 0, 3000), 1000)};
-    for (int k = 0; k < 80; ++k) {
+    for (int k = 0; k < blobs; ++k) {
         const double cx = 3000 * unit(gen), cy = 3000 * unit(gen), radius = 60 + 200 * unit(gen);
         Path r;
         for (int i = 0; i < 9; ++i) {
@@ -417,7 +417,14 @@ TEST(PolygonPieces, PiecesInTilesCoverExactlyTheArea)
         }
         frame.push_back(r);
     }
-    list.push_back(frame);
+    return frame;
+}
+
+TEST(PolygonPieces, PiecesInTilesCoverExactlyTheArea)
+{
+    std::vector<Paths> list = areas();
+    list.pop_back();   // tiny holes: filled, not cut
+    list.push_back(blob_frame(80));
     for (size_t n = 0; n < list.size(); ++n) {
         const Paths& area = list[n];
         // Tiles of 8 points: any area of more than 160 crossing points is
@@ -433,6 +440,27 @@ TEST(PolygonPieces, PiecesInTilesCoverExactlyTheArea)
         EXPECT_NEAR(clipper_area(pieces, ClipperLib::pftNonZero), even_odd, 1e-6 * even_odd) << "area " << n;
     }
     EXPECT_GT(hole_free_pieces(list.back(), 8).size(), hole_free_pieces(list.back()).size());   // it was tiled
+}
+
+TEST(PolygonPieces, RegionsOnThreadsAsOneAfterAnother)
+{
+    // Tiles of 8 points cut every area of more than 40 points into many;
+    // of the usual size only the frame of many blobs is cut.
+    std::vector<Paths> regions = areas();
+    regions.insert(regions.begin() + 3, Paths{});
+    regions.push_back(blob_frame(400));
+    for (const size_t tile_points : {size_t{8}, TILE_POINTS}) {
+        Paths one_after_another;
+        for (const Paths& region : regions) {
+            const Paths pieces = hole_free_pieces(region, tile_points);
+            one_after_another.insert(one_after_another.end(), pieces.begin(), pieces.end());
+        }
+        for (const unsigned threads : {1u, 2u, 3u, 4u, 7u}) {
+            EXPECT_EQ(hole_free_pieces_of_regions(regions, threads, tile_points), one_after_another)
+                << threads << " threads, tiles of " << tile_points;
+        }
+    }
+    EXPECT_NE(hole_free_pieces(regions.back()), hole_free_pieces(regions.back(), 0));   // it was tiled
 }
 
 // The areas above, and frames whose holes touch at a corner, share an edge,

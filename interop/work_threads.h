@@ -1,0 +1,24 @@
+// The drawing converters' longer steps on a few threads: independent parts
+// of the work, each done whole by one thread into a place of its own, put
+// together afterwards in their order, so that the output is the same
+// whatever the number of threads.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <thread>
+
+// The threads to use: the processors this process may run on, at most 4
+// (beyond that the steps gain little); 1 runs everything on this thread.
+unsigned work_threads();
+
+// work(i) for every i below `count`, on up to `threads` threads (this one
+// among them), each taking the next i when done with one; with 1, in order
+// here. The first exception a call throws is thrown again here, once the
+// calls begun are done (no more begin after it).
+void each_on_threads(size_t count, unsigned threads, const std::function<void(size_t)>& work);
+
+// work() on a thread of its own while this one goes on, done once the
+// thread returned is destroyed; here and now with 1 thread, or when no
+// thread is to be had. It must not throw.
+std::jthread in_background(unsigned threads, const std::function<void()>& work);
