@@ -4,7 +4,6 @@
 #include <atomic>
 #include <exception>
 #include <mutex>
-#include <system_error>
 #include <vector>
 
 #include "platform.h"
@@ -36,9 +35,11 @@ void each_on_threads(size_t count, unsigned threads, const std::function<void(si
     };
     std::vector<std::thread> helpers;
     try {
+        helpers.reserve(threads);
         for (unsigned t = 1; t < threads && t < count; ++t) helpers.emplace_back(run);
-    } catch (const std::system_error&) {
-        // No more threads to be had: those there are do the work.
+    } catch (...) {
+        // No more threads (or room for them) to be had: those there are
+        // do the work.
     }
     run();
     for (std::thread& h : helpers) h.join();
