@@ -25,5 +25,13 @@ for shape in "9999 9999 curve" "2000 2000 random"; do
     [ "$verdict" = ok ] || BENCH_FAILED=1
     printf '%-44s %8s KiB  potrace %8s KiB  %s\n' "vektosvg -smooth $label peak memory" "$ours" "$theirs" "$verdict"
     echo "vektokicad -footprint -smooth $label peak memory: $(peak_rss_kb "'$BIN/vektokicad' -footprint -smooth '$vek' > /dev/null") KiB (no limit)"
+    # The other forms of a region with holes: a courtyard's rings, bridged
+    # polygons and the symbol (no limit; a noisy picture's one large region
+    # once took minutes and gigabytes here).
+    for form in "-footprint -layer F.CrtYd" "-footprint -bridges" ""; do
+        t=$(median_seconds "'$BIN/vektokicad' $form -smooth '$vek' > form.out")
+        printf '%-44s %8.4fs  peak %s KiB (no limit)\n' "vektokicad ${form:-(symbol)} -smooth $label" "$t" \
+            "$(peak_rss_kb "'$BIN/vektokicad' $form -smooth '$vek' > /dev/null")"
+    done
 done
 exit $BENCH_FAILED
