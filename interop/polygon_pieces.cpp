@@ -51,6 +51,35 @@ struct point_hash {
     }
 };
 
+// Twice the signed area of the triangle o, p, q: positive where q lies to
+// the left of the line from o to p.
+__int128 side_of(const IntPoint& o, const IntPoint& p, const IntPoint& q)
+{
+    return static_cast<__int128>(p.X - o.X) * (q.Y - o.Y) - static_cast<__int128>(p.Y - o.Y) * (q.X - o.X);
+}
+
+// Whether p lies in the box of the edge from a to b (on it, when on its
+// line).
+bool in_box(const IntPoint& p, const IntPoint& a, const IntPoint& b)
+{
+    return std::min(a.X, b.X) <= p.X && p.X <= std::max(a.X, b.X) && std::min(a.Y, b.Y) <= p.Y &&
+           p.Y <= std::max(a.Y, b.Y);
+}
+
+// The direction from one point to another, and the turn from one direction
+// to another counter-clockwise (0 to a full turn).
+double ray_angle(const IntPoint& from, const IntPoint& to)
+{
+    return std::atan2(static_cast<double>(to.Y - from.Y), static_cast<double>(to.X - from.X));
+}
+
+constexpr double FULL_TURN = 2 * std::numbers::pi;
+
+double turn_between(double from, double to)
+{
+    return std::fmod(to - from + 2 * FULL_TURN, FULL_TURN);
+}
+
 // A ring that passes a point more than once, split there into the loops
 // between the passes, each of which passes every point once; loops without
 // area are left out.
@@ -129,13 +158,8 @@ bool each_meeting(const Paths& rings, bool points_shared, Met met)
         }
     }
     const auto cross = [](const IntPoint& o, const IntPoint& p, const IntPoint& q) {
-        const __int128 v =
-            static_cast<__int128>(p.X - o.X) * (q.Y - o.Y) - static_cast<__int128>(p.Y - o.Y) * (q.X - o.X);
+        const __int128 v = side_of(o, p, q);
         return v > 0 ? 1 : v < 0 ? -1 : 0;
-    };
-    const auto on_segment = [](const IntPoint& p, const IntPoint& a, const IntPoint& b) {
-        return std::min(a.X, b.X) <= p.X && p.X <= std::max(a.X, b.X) && std::min(a.Y, b.Y) <= p.Y &&
-               p.Y <= std::max(a.Y, b.Y);
     };
     // Whether two edges meet where they should not.
     const auto meet = [&](const edge& e, const edge& f) {
@@ -163,8 +187,8 @@ bool each_meeting(const Paths& rings, bool points_shared, Met met)
                        static_cast<__int128>(p.Y - at.Y) * (q.Y - at.Y) >=
                    0;
         }
-        return (d1 == 0 && on_segment(f.a, e.a, e.b)) || (d2 == 0 && on_segment(f.b, e.a, e.b)) ||
-               (d3 == 0 && on_segment(e.a, f.a, f.b)) || (d4 == 0 && on_segment(e.b, f.a, f.b));
+        return (d1 == 0 && in_box(f.a, e.a, e.b)) || (d2 == 0 && in_box(f.b, e.a, e.b)) ||
+               (d3 == 0 && in_box(e.a, f.a, f.b)) || (d4 == 0 && in_box(e.b, f.a, f.b));
     };
     if (edges.empty()) return true;
     // The edges by the cells of a grid of about one cell an edge, each
@@ -1028,22 +1052,17 @@ void add_hole_free_pieces(const Paths& rings, size_t tile_points, Paths& out)
 int passes_cross(const IntPoint& at, const IntPoint& in1, const IntPoint& out1, const IntPoint& in2,
                  const IntPoint& out2)
 {
-    const auto angle = [&](const IntPoint& p) {
-        return std::atan2(static_cast<double>(p.Y - at.Y), static_cast<double>(p.X - at.X));
-    };
-    const double a[4] = {angle(in1), angle(out1), angle(in2), angle(out2)};
+    if (in1 == at || out1 == at || in2 == at || out2 == at) return -1;
+    const double a[4] = {ray_angle(at, in1), ray_angle(at, out1), ray_angle(at, in2), ray_angle(at, out2)};
     for (int i = 0; i < 4; ++i) {
         for (int k = i + 1; k < 4; ++k) {
-            if (a[i] == a[k] || (in1 == at || out1 == at || in2 == at || out2 == at)) return -1;
+            if (a[i] == a[k]) return -1;
         }
     }
     // Turning from in1 to out1 one way, whether exactly one of the other
     // two is passed.
-    const auto within = [&](double x) {
-        const double to = std::fmod(a[1] - a[0] + 4 * std::numbers::pi, 2 * std::numbers::pi);
-        return std::fmod(x - a[0] + 4 * std::numbers::pi, 2 * std::numbers::pi) < to;
-    };
-    return within(a[2]) != within(a[3]) ? 1 : 0;
+    const double span = turn_between(a[0], a[1]);
+    return (turn_between(a[0], a[2]) < span) != (turn_between(a[0], a[3]) < span) ? 1 : 0;
 }
 
 // The rings with every crossing made a point where rings touch: where two
@@ -1070,13 +1089,6 @@ bool uncrossed(const Paths& rings, Paths& out, std::unordered_set<IntPoint, poin
         bool operator==(const edge_of&) const = default;
     };
     std::vector<edge_of> along;   // edges that run along another
-    const auto on_segment = [](const IntPoint& p, const IntPoint& a, const IntPoint& b) {
-        return std::min(a.X, b.X) <= p.X && p.X <= std::max(a.X, b.X) && std::min(a.Y, b.Y) <= p.Y &&
-               p.Y <= std::max(a.Y, b.Y);
-    };
-    const auto side = [](const IntPoint& o, const IntPoint& p, const IntPoint& q) {
-        return static_cast<__int128>(p.X - o.X) * (q.Y - o.Y) - static_cast<__int128>(p.Y - o.Y) * (q.X - o.X);
-    };
     const auto share = [](const IntPoint& a, const IntPoint& b, const IntPoint& p) {
         return std::abs(b.X - a.X) >= std::abs(b.Y - a.Y)
                    ? static_cast<double>(p.X - a.X) / static_cast<double>(b.X - a.X)
@@ -1091,18 +1103,18 @@ bool uncrossed(const Paths& rings, Paths& out, std::unordered_set<IntPoint, poin
         const IntPoint& b = ring_r[(i + 1) % ring_r.size()];
         const IntPoint& c = ring_s[k];
         const IntPoint& d = ring_s[(k + 1) % ring_s.size()];
-        const __int128 c_side = side(a, b, c), d_side = side(a, b, d);
-        const __int128 a_side = side(c, d, a), b_side = side(c, d, b);
+        const __int128 c_side = side_of(a, b, c), d_side = side_of(a, b, d);
+        const __int128 a_side = side_of(c, d, a), b_side = side_of(c, d, b);
         if ((c_side == 0 && d_side == 0) || (a_side == 0 && b_side == 0)) {
             // Along one line: each end inside the other edge put on it, so
             // that where they overlap they run between the same points.
             along.push_back({r, i});
             along.push_back({s, k});
             for (const IntPoint& p : {c, d}) {
-                if (p != a && p != b && on_segment(p, a, b)) on_edge.push_back({r, i, share(a, b, p), p});
+                if (p != a && p != b && in_box(p, a, b)) on_edge.push_back({r, i, share(a, b, p), p});
             }
             for (const IntPoint& p : {a, b}) {
-                if (p != c && p != d && on_segment(p, c, d)) on_edge.push_back({s, k, share(c, d, p), p});
+                if (p != c && p != d && in_box(p, c, d)) on_edge.push_back({s, k, share(c, d, p), p});
             }
             return false;
         }
@@ -1134,10 +1146,12 @@ bool uncrossed(const Paths& rings, Paths& out, std::unordered_set<IntPoint, poin
     std::vector<uint32_t> first(rings.size() + 1, 0);
     for (size_t r = 0; r < rings.size(); ++r) first[r + 1] = first[r] + static_cast<uint32_t>(rings[r].size());
     const uint32_t crossings = first.back();
-    // A point on an edge that several meetings found is put once.
-    std::sort(on_edge.begin(), on_edge.end(), [](const put_at& x, const put_at& y) {
+    // Points by the edge they are put on, in order along it.
+    const auto by_place = [](const put_at& x, const put_at& y) {
         return x.ring != y.ring ? x.ring < y.ring : x.edge != y.edge ? x.edge < y.edge : x.along < y.along;
-    });
+    };
+    // A point on an edge that several meetings found is put once.
+    std::sort(on_edge.begin(), on_edge.end(), by_place);
     on_edge.erase(std::unique(on_edge.begin(), on_edge.end(),
                               [](const put_at& x, const put_at& y) {
                                   return x.ring == y.ring && x.edge == y.edge && x.p == y.p;
@@ -1162,11 +1176,7 @@ bool uncrossed(const Paths& rings, Paths& out, std::unordered_set<IntPoint, poin
     // Each edge's new points in order along it.
     std::vector<uint32_t> order(put.size());
     for (uint32_t n = 0; n < order.size(); ++n) order[n] = n;
-    std::sort(order.begin(), order.end(), [&](uint32_t m, uint32_t n) {
-        const put_at& x = put[m];
-        const put_at& y = put[n];
-        return x.ring != y.ring ? x.ring < y.ring : x.edge != y.edge ? x.edge < y.edge : x.along < y.along;
-    });
+    std::sort(order.begin(), order.end(), [&](uint32_t m, uint32_t n) { return by_place(put[m], put[n]); });
     for (size_t n = 0; n < order.size();) {
         const put_at& c = put[order[n]];
         const uint32_t from = first[c.ring] + c.edge;
@@ -1378,11 +1388,6 @@ bool drawn_apart(Paths& loops, const std::unordered_set<IntPoint, point_hash>& t
             if (touching.contains(loops[r][i])) at[loops[r][i]].emplace_back(r, i);
         }
     }
-    const auto angle = [](const IntPoint& from, const IntPoint& to) {
-        return std::atan2(static_cast<double>(to.Y - from.Y), static_cast<double>(to.X - from.X));
-    };
-    const double turn = 2 * std::numbers::pi;
-    const auto ccw = [&](double from, double to) { return std::fmod(to - from + 2 * turn, turn); };
     std::vector<std::pair<std::pair<uint32_t, uint32_t>, IntPoint>> moves;
     for (const auto& [p, passes] : at) {
         if (passes.size() == 1) continue;
@@ -1391,16 +1396,16 @@ bool drawn_apart(Paths& loops, const std::unordered_set<IntPoint, point_hash>& t
         for (int k = 0; k < 2; ++k) {
             const Path& r = loops[passes[k].first];
             const uint32_t i = passes[k].second;
-            rays[k][0] = angle(p, r[(i + r.size() - 1) % r.size()]);
-            rays[k][1] = angle(p, r[(i + 1) % r.size()]);
+            rays[k][0] = ray_angle(p, r[(i + r.size() - 1) % r.size()]);
+            rays[k][1] = ray_angle(p, r[(i + 1) % r.size()]);
         }
         for (int k = 0; k < 2; ++k) {
             // The turn from one of its edges to the other that passes none
             // of the other pass's.
-            double from = rays[k][0], span = ccw(rays[k][0], rays[k][1]);
-            if (ccw(from, rays[1 - k][0]) < span) {
+            double from = rays[k][0], span = turn_between(rays[k][0], rays[k][1]);
+            if (turn_between(from, rays[1 - k][0]) < span) {
                 from = rays[k][1];
-                span = turn - span;
+                span = FULL_TURN - span;
             }
             const double to = from + span / 2;
             moves.push_back(

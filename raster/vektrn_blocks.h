@@ -80,6 +80,20 @@ inline void exchange_index_bits(uint64_t w[8], int j, int shift, uint64_t mask)
     }
 }
 
+// The exchanges that turn eight byte columns of eight rows, in order: the
+// word index's bit j with the bit position's bit `shift` stands for, the
+// positions without it in `mask`. The loops over them are unrolled, so that
+// each shift and mask is a constant (without, the turn takes half as many
+// instructions again).
+struct index_exchange {
+    int j, shift;
+    uint64_t mask;
+};
+inline constexpr index_exchange INDEX_EXCHANGES[] = {
+    {1, 1, 0x5555555555555555ull}, {2, 2, 0x3333333333333333ull},  {4, 4, 0x0F0F0F0F0F0F0F0Full},
+    {1, 8, 0x00FF00FF00FF00FFull}, {2, 16, 0x0000FFFF0000FFFFull}, {4, 32, 0x00000000FFFFFFFFull},
+};
+
 // The words of byte columns c to c + 7 from the rows of dots 0 to 7: the
 // eight rows' bytes, as words in address order, w[i] from the row of dot
 // 7 - i, have bit 8k + b of w[i] moved to bit 8b + i of w[k]: the word
@@ -89,12 +103,8 @@ inline void rows_to_words_8(const unsigned char* const dot_rows[8], size_t c, un
 {
     uint64_t w[8];
     for (int i = 0; i < 8; ++i) w[i] = load_in_address_order(dot_rows[7 - i] + c);
-    exchange_index_bits(w, 1, 1, 0x5555555555555555ull);
-    exchange_index_bits(w, 2, 2, 0x3333333333333333ull);
-    exchange_index_bits(w, 4, 4, 0x0F0F0F0F0F0F0F0Full);
-    exchange_index_bits(w, 1, 8, 0x00FF00FF00FF00FFull);
-    exchange_index_bits(w, 2, 16, 0x0000FFFF0000FFFFull);
-    exchange_index_bits(w, 4, 32, 0x00000000FFFFFFFFull);
+#pragma GCC unroll 6
+    for (const index_exchange& e : INDEX_EXCHANGES) exchange_index_bits(w, e.j, e.shift, e.mask);
     for (int k = 0; k < 8; ++k) store_word(words + 8 * k, w[k]);
 }
 
@@ -147,12 +157,8 @@ inline void rows_to_words_16(const unsigned char* const dot_rows[8], size_t c, u
 {
     __m128i w[8];
     for (int i = 0; i < 8; ++i) w[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dot_rows[7 - i] + c));
-    exchange_index_bits_sse2(w, 1, 1, 0x5555555555555555ull);
-    exchange_index_bits_sse2(w, 2, 2, 0x3333333333333333ull);
-    exchange_index_bits_sse2(w, 4, 4, 0x0F0F0F0F0F0F0F0Full);
-    exchange_index_bits_sse2(w, 1, 8, 0x00FF00FF00FF00FFull);
-    exchange_index_bits_sse2(w, 2, 16, 0x0000FFFF0000FFFFull);
-    exchange_index_bits_sse2(w, 4, 32, 0x00000000FFFFFFFFull);
+#pragma GCC unroll 6
+    for (const index_exchange& e : INDEX_EXCHANGES) exchange_index_bits_sse2(w, e.j, e.shift, e.mask);
     // w[k] holds the words of byte columns c + k and c + 8 + k.
     for (int k = 0; k < 8; k += 2) {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(words + 8 * k), _mm_unpacklo_epi64(w[k], w[k + 1]));
@@ -181,12 +187,8 @@ __attribute__((target("avx2"))) inline void rows_to_words_32(const unsigned char
 {
     __m256i w[8];
     for (int i = 0; i < 8; ++i) w[i] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dot_rows[7 - i] + c));
-    exchange_index_bits_avx2(w, 1, 1, 0x5555555555555555ull);
-    exchange_index_bits_avx2(w, 2, 2, 0x3333333333333333ull);
-    exchange_index_bits_avx2(w, 4, 4, 0x0F0F0F0F0F0F0F0Full);
-    exchange_index_bits_avx2(w, 1, 8, 0x00FF00FF00FF00FFull);
-    exchange_index_bits_avx2(w, 2, 16, 0x0000FFFF0000FFFFull);
-    exchange_index_bits_avx2(w, 4, 32, 0x00000000FFFFFFFFull);
+#pragma GCC unroll 6
+    for (const index_exchange& e : INDEX_EXCHANGES) exchange_index_bits_avx2(w, e.j, e.shift, e.mask);
     // w[k] holds the words of byte columns c + k, c + 8 + k, c + 16 + k and
     // c + 24 + k.
     for (int k = 0; k < 8; k += 2) {

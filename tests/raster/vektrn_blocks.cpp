@@ -39,6 +39,24 @@ uint64_t word_by_definition(const eight_rows& rows, size_t c)
     return w;
 }
 
+// The forms that build the words of several byte columns at once, and
+// whether this processor runs each.
+struct words_form {
+    size_t columns;
+    void (*build)(const unsigned char* const[8], size_t, unsigned char*);
+    bool (*usable)();
+};
+
+const words_form WORDS_FORMS[] = {
+    {8, rows_to_words_8, [] { return true; }},
+#if defined(__SSE2__)
+    {16, rows_to_words_16, [] { return true; }},
+#endif
+#if defined(VEKTRN_BLOCKS_AVX2)
+    {32, rows_to_words_32, [] { return __builtin_cpu_supports("avx2") != 0; }},
+#endif
+};
+
 TEST(VektrnBlocks, EveryFormBuildsTheWordsOfTheByteColumns)
 {
     for (uint32_t seed = 1; seed <= 50; ++seed) {
@@ -48,30 +66,16 @@ TEST(VektrnBlocks, EveryFormBuildsTheWordsOfTheByteColumns)
             rows_to_word(rows.dot_rows, c, one);
             EXPECT_EQ(load_word(one), word_by_definition(rows, c)) << "one column, seed " << seed << " column " << c;
         }
-        for (size_t c = 0; c + 8 <= ROW_BYTES; ++c) {
-            unsigned char words[8 * 8];
-            rows_to_words_8(rows.dot_rows, c, words);
-            for (size_t k = 0; k < 8; ++k)
-                EXPECT_EQ(load_word(words + 8 * k), word_by_definition(rows, c + k)) << "8 columns from " << c;
-        }
-#if defined(__SSE2__)
-        for (size_t c = 0; c + 16 <= ROW_BYTES; ++c) {
-            unsigned char words[16 * 8];
-            rows_to_words_16(rows.dot_rows, c, words);
-            for (size_t k = 0; k < 16; ++k)
-                EXPECT_EQ(load_word(words + 8 * k), word_by_definition(rows, c + k)) << "16 columns from " << c;
-        }
-#endif
-#if defined(VEKTRN_BLOCKS_AVX2)
-        if (__builtin_cpu_supports("avx2")) {
-            for (size_t c = 0; c + 32 <= ROW_BYTES; ++c) {
+        for (const words_form& form : WORDS_FORMS) {
+            if (!form.usable()) continue;
+            for (size_t c = 0; c + form.columns <= ROW_BYTES; ++c) {
                 unsigned char words[32 * 8];
-                rows_to_words_32(rows.dot_rows, c, words);
-                for (size_t k = 0; k < 32; ++k)
-                    EXPECT_EQ(load_word(words + 8 * k), word_by_definition(rows, c + k)) << "32 columns from " << c;
+                form.build(rows.dot_rows, c, words);
+                for (size_t k = 0; k < form.columns; ++k)
+                    EXPECT_EQ(load_word(words + 8 * k), word_by_definition(rows, c + k))
+                        << form.columns << " columns from " << c;
             }
         }
-#endif
     }
 }
 
