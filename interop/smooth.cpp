@@ -52,6 +52,14 @@ smooth_picture trace_smooth(const word_picture& pic, const smooth_settings& sett
     return traced;
 }
 
+void keep_until_exit(smooth_picture traced)
+{
+    // A plain pointer: a static owner would free them on the way out.
+    static potrace_state_t* kept = nullptr;
+    if (kept != nullptr) potrace_state_free(kept);
+    kept = traced.state.release();
+}
+
 // Uniform steps in t: the distance of a cubic from the chord of a step of
 // length h is at most h^2 / 8 times the largest second derivative, which
 // is 6 times the larger of the control polygon's second differences. A

@@ -13,7 +13,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "interop.h"
@@ -575,15 +574,11 @@ static int vektokicad(int argc, char** argv)
     const std::string descr = description(line.file, pic, pitch, kind.decimals);
     traced_picture traced;
     smooth_drawing smooth;
-    std::jthread letting_go;
     bool any = false;
     if (choice.smooth) {
         smooth_picture curves = trace_picture_smooth(pic, choice.settings);
         std::vector<ClipperLib::Paths> regions = smooth_regions(curves, pic, pitch, !footprint);
-        // libpotrace's curves go on a thread of their own while the
-        // polygons are made and written.
-        potrace_state_t* const state = curves.state.release();
-        letting_go = in_background(work_threads(), [state] { potrace_state_deleter{}(state); });
+        keep_until_exit(std::move(curves));
         if (!footprint) {
             smooth.filled = smooth_polygons(std::move(regions), hole_form::bridges);
         } else {

@@ -217,12 +217,13 @@ static int vektosvg(int argc, char** argv)
     bool any = false;
     if (choice.smooth) {
         // The output's buffer only after the trace.
-        const smooth_picture traced = trace_picture_smooth(pic, choice.settings);
+        smooth_picture traced = trace_picture_smooth(pic, choice.settings);
         text_output out(stdout, SMOOTH_BLOCK);
         write_start(out, pic, drawn_pitch);
         any = write_smooth(out, traced);
         out.text("</g>\n</svg>\n");
         out.flush();
+        keep_until_exit(std::move(traced));
     } else {
         const picture clean = despeckled_picture(pic, choice.settings.despeckle);
         const traced_picture traced = trace_picture(clean.rows(), clean.row_bytes, clean.width, clean.height);

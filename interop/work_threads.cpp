@@ -4,6 +4,7 @@
 #include <atomic>
 #include <exception>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "platform.h"
@@ -46,15 +47,3 @@ void each_on_threads(size_t count, unsigned threads, const std::function<void(si
     if (failure) std::rethrow_exception(failure);
 }
 
-std::jthread in_background(unsigned threads, const std::function<void()>& work)
-{
-    if (threads > 1) {
-        try {
-            return std::jthread(work);
-        } catch (...) {
-            // No thread to be had: done here.
-        }
-    }
-    work();
-    return {};
-}

@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <functional>
-#include <thread>
 
 // The threads to use: the processors this process may run on, at most 4
 // (beyond that the steps gain little); 1 runs everything on this thread.
@@ -18,7 +17,3 @@ unsigned work_threads();
 // calls begun are done (no more begin after it).
 void each_on_threads(size_t count, unsigned threads, const std::function<void(size_t)>& work);
 
-// work() on a thread of its own while this one goes on, done once the
-// thread returned is destroyed; here and now with 1 thread, or when no
-// thread is to be had. It must not throw.
-std::jthread in_background(unsigned threads, const std::function<void()>& work);

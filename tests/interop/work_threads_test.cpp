@@ -36,15 +36,4 @@ TEST(EachOnThreads, AFailureIsThrownToTheCaller)
     }
 }
 
-TEST(InBackground, DoneWhenItsThreadGoes)
-{
-    for (const unsigned threads : {1u, 2u}) {
-        std::atomic<bool> done{false};
-        {
-            const std::jthread t = in_background(threads, [&] { done = true; });
-        }
-        EXPECT_TRUE(done) << threads << " threads";
-    }
-}
-
 }   // namespace
