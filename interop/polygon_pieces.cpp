@@ -80,6 +80,41 @@ double turn_between(double from, double to)
     return std::fmod(to - from + 2 * FULL_TURN, FULL_TURN);
 }
 
+// Whether the ring passes some point more than once. Its points go into a
+// table of open addressing, kept from ring to ring on each thread (rounds
+// of marks tell this ring's slots from those of the rings before).
+bool passes_a_point_twice(const Path& ring)
+{
+    thread_local std::vector<IntPoint> table;
+    thread_local std::vector<uint32_t> marks;
+    thread_local uint32_t round = 0;
+    const int bits = std::bit_width(2 * ring.size() + 1);
+    const size_t size = size_t{1} << bits;
+    if (marks.size() < size) {
+        table.resize(size);
+        marks.assign(size, 0);
+        round = 0;
+    }
+    if (++round == 0) {
+        std::fill(marks.begin(), marks.end(), 0);
+        round = 1;
+    }
+    const size_t mask = size - 1;
+    for (const IntPoint& p : ring) {
+        const uint64_t mixed = (static_cast<uint64_t>(p.X) * 0x9E3779B97F4A7C15ull + static_cast<uint64_t>(p.Y)) *
+                               0xBF58476D1CE4E5B9ull;
+        for (size_t h = static_cast<size_t>(mixed >> (64 - bits));; h = (h + 1) & mask) {
+            if (marks[h] != round) {
+                marks[h] = round;
+                table[h] = p;
+                break;
+            }
+            if (table[h] == p) return true;
+        }
+    }
+    return false;
+}
+
 // A ring that passes a point more than once, split there into the loops
 // between the passes, each of which passes every point once; loops without
 // area are left out.
@@ -88,11 +123,8 @@ void split_at_repeats(Path ring, Paths& out)
     const auto add = [&](Path loop) {
         if (loop.size() >= 3 && ClipperLib::Area(loop) != 0) out.push_back(std::move(loop));
     };
-    // Most rings pass no point twice: sorted, no two points are the same.
-    Path sorted = ring;
-    std::sort(sorted.begin(), sorted.end(),
-              [](const IntPoint& a, const IntPoint& b) { return a.X != b.X ? a.X < b.X : a.Y < b.Y; });
-    if (std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end()) {
+    // Most rings pass no point twice.
+    if (!passes_a_point_twice(ring)) {
         add(std::move(ring));
         return;
     }
@@ -124,78 +156,99 @@ struct span {
     cInt low, high;
 };
 
-// Calls `met(r, i, s, k)` for edge i of ring r and edge k of ring s (edge
-// i from point i to the next) where they cross or touch (but the two edges
-// that meet at each point of a ring, and with `points_shared` edges of two
-// rings that share an end), or fold back on each other, and with r = s and
-// i = k = UINT32_MAX for a ring of under 3 points or with a point twice in
-// a row; stops, false, when it returns true.
-template <typename Met>
-bool each_meeting(const Paths& rings, bool points_shared, Met met)
+// An edge of a ring, from point `index` to the next, and its box.
+struct ring_edge {
+    IntPoint a, b;
+    cInt low, high, top, bottom;
+    uint32_t ring, index, size;
+};
+
+// The rings' edges; false at the first ring of under 3 points or with a
+// point twice in a row, which `odd(r)` is told of: true from it stops.
+template <typename Odd>
+bool edges_of(const Paths& rings, std::vector<ring_edge>& edges, Odd odd)
 {
-    struct edge {
-        IntPoint a, b;
-        cInt low, high, top, bottom;   // its box
-        uint32_t ring, index, size;
-    };
-    std::vector<edge> edges;
+    edges.clear();
     edges.reserve(points_of(rings));
     for (uint32_t r = 0; r < rings.size(); ++r) {
         const Path& ring = rings[r];
         if (ring.size() < 3) {
-            if (met(r, UINT32_MAX, r, UINT32_MAX)) return false;
+            if (odd(r)) return false;
             continue;
         }
-        for (uint32_t i = 0; i < ring.size(); ++i) {
+        const auto n = static_cast<uint32_t>(ring.size());
+        for (uint32_t i = 0; i < n; ++i) {
             const IntPoint& a = ring[i];
-            const IntPoint& b = ring[(i + 1) % ring.size()];
+            const IntPoint& b = ring[i + 1 < n ? i + 1 : 0];
             if (a == b) {
-                if (met(r, UINT32_MAX, r, UINT32_MAX)) return false;
+                if (odd(r)) return false;
                 continue;
             }
             edges.push_back({a, b, std::min(a.X, b.X), std::max(a.X, b.X), std::min(a.Y, b.Y), std::max(a.Y, b.Y), r, i,
-                             static_cast<uint32_t>(ring.size())});
+                             n});
         }
     }
-    const auto cross = [](const IntPoint& o, const IntPoint& p, const IntPoint& q) {
-        const __int128 v = side_of(o, p, q);
-        return v > 0 ? 1 : v < 0 ? -1 : 0;
-    };
-    // Whether two edges meet where they should not.
-    const auto meet = [&](const edge& e, const edge& f) {
-        const bool next = e.ring == f.ring && (f.index == (e.index + 1) % e.size || e.index == (f.index + 1) % e.size);
-        if (next) {
-            // Meeting at their shared point only: not folding back.
-            const edge& first = f.index == (e.index + 1) % e.size ? e : f;
-            const edge& second = &first == &e ? f : e;
-            return e.size > 2 && cross(first.a, first.b, second.b) == 0 &&
-                   static_cast<__int128>(second.b.X - first.b.X) * (first.a.X - first.b.X) +
-                           static_cast<__int128>(second.b.Y - first.b.Y) * (first.a.Y - first.b.Y) >
-                       0;
-        }
-        const int d1 = cross(e.a, e.b, f.a), d2 = cross(e.a, e.b, f.b);
-        const int d3 = cross(f.a, f.b, e.a), d4 = cross(f.a, f.b, e.b);
-        if (d1 * d2 < 0 && d3 * d4 < 0) return true;
-        if (points_shared && e.ring != f.ring && (e.a == f.a || e.a == f.b || e.b == f.a || e.b == f.b)) {
-            // Sharing an end, and along one line only if they run apart
-            // from it.
-            if (!(d1 == 0 && d2 == 0)) return false;
-            const IntPoint& at = e.a == f.a || e.a == f.b ? e.a : e.b;
-            const IntPoint& p = e.a == at ? e.b : e.a;
-            const IntPoint& q = f.a == at ? f.b : f.a;
-            return static_cast<__int128>(p.X - at.X) * (q.X - at.X) +
-                       static_cast<__int128>(p.Y - at.Y) * (q.Y - at.Y) >=
+    return true;
+}
+
+int sign_of_side(const IntPoint& o, const IntPoint& p, const IntPoint& q)
+{
+    const __int128 v = side_of(o, p, q);
+    return v > 0 ? 1 : v < 0 ? -1 : 0;
+}
+
+// Whether two edges whose boxes meet cross or touch (but two that follow
+// each other on a ring at their shared point, and with `points_shared` two
+// of different rings that share an end), or fold back on each other.
+bool edges_meet(const ring_edge& e, const ring_edge& f, bool points_shared)
+{
+    const bool next = e.ring == f.ring && (f.index == (e.index + 1) % e.size || e.index == (f.index + 1) % e.size);
+    if (next) {
+        // Meeting at their shared point only: not folding back.
+        const ring_edge& first = f.index == (e.index + 1) % e.size ? e : f;
+        const ring_edge& second = &first == &e ? f : e;
+        return e.size > 2 && sign_of_side(first.a, first.b, second.b) == 0 &&
+               static_cast<__int128>(second.b.X - first.b.X) * (first.a.X - first.b.X) +
+                       static_cast<__int128>(second.b.Y - first.b.Y) * (first.a.Y - first.b.Y) >
                    0;
-        }
-        return (d1 == 0 && in_box(f.a, e.a, e.b)) || (d2 == 0 && in_box(f.b, e.a, e.b)) ||
-               (d3 == 0 && in_box(e.a, f.a, f.b)) || (d4 == 0 && in_box(e.b, f.a, f.b));
-    };
+    }
+    const int d1 = sign_of_side(e.a, e.b, f.a), d2 = sign_of_side(e.a, e.b, f.b);
+    const int d3 = sign_of_side(f.a, f.b, e.a), d4 = sign_of_side(f.a, f.b, e.b);
+    if (d1 * d2 < 0 && d3 * d4 < 0) return true;
+    if (points_shared && e.ring != f.ring && (e.a == f.a || e.a == f.b || e.b == f.a || e.b == f.b)) {
+        // Sharing an end, and along one line only if they run apart from
+        // it.
+        if (!(d1 == 0 && d2 == 0)) return false;
+        const IntPoint& at = e.a == f.a || e.a == f.b ? e.a : e.b;
+        const IntPoint& p = e.a == at ? e.b : e.a;
+        const IntPoint& q = f.a == at ? f.b : f.a;
+        return static_cast<__int128>(p.X - at.X) * (q.X - at.X) + static_cast<__int128>(p.Y - at.Y) * (q.Y - at.Y) >=
+               0;
+    }
+    return (d1 == 0 && in_box(f.a, e.a, e.b)) || (d2 == 0 && in_box(f.b, e.a, e.b)) ||
+           (d3 == 0 && in_box(e.a, f.a, f.b)) || (d4 == 0 && in_box(e.b, f.a, f.b));
+}
+
+bool boxes_apart(const ring_edge& e, const ring_edge& f)
+{
+    return e.high < f.low || f.high < e.low || e.bottom < f.top || f.bottom < e.top;
+}
+
+// Calls `met(r, i, s, k)` for edge i of ring r and edge k of ring s (edge
+// i from point i to the next) where they meet as edges_meet finds it, and
+// with r = s and i = k = UINT32_MAX for a ring of under 3 points or with a
+// point twice in a row; stops, false, when it returns true.
+template <typename Met>
+bool each_meeting(const Paths& rings, bool points_shared, Met met)
+{
+    std::vector<ring_edge> edges;
+    if (!edges_of(rings, edges, [&](uint32_t r) { return met(r, UINT32_MAX, r, UINT32_MAX); })) return false;
     if (edges.empty()) return true;
     // The edges by the cells of a grid of about one cell an edge, each
     // tested against those that share a cell with it; the few that cover
     // many cells against all whose boxes they overlap.
     cInt left = edges[0].low, right = edges[0].high, top = edges[0].top, bottom = edges[0].bottom;
-    for (const edge& e : edges) {
+    for (const ring_edge& e : edges) {
         left = std::min(left, e.low);
         right = std::max(right, e.high);
         top = std::min(top, e.top);
@@ -209,7 +262,7 @@ bool each_meeting(const Paths& rings, bool points_shared, Met met)
     const cInt columns = ((right - left) >> shift) + 1, rows = ((bottom - top) >> shift) + 1;
     std::vector<uint32_t> start(static_cast<size_t>(columns * rows) + 1, 0), in_cell;
     std::vector<uint32_t> long_edges;
-    const auto cells_of = [&](const edge& e, cInt& x0, cInt& x1, cInt& y0, cInt& y1) {
+    const auto cells_of = [&](const ring_edge& e, cInt& x0, cInt& x1, cInt& y0, cInt& y1) {
         x0 = (e.low - left) >> shift;
         x1 = (e.high - left) >> shift;
         y0 = (e.top - top) >> shift;
@@ -244,42 +297,69 @@ bool each_meeting(const Paths& rings, bool points_shared, Met met)
     }
     // A pair whose boxes meet is tested in the first cell they share
     // alone.
-    const auto apart = [](const edge& e, const edge& f) {
-        return e.high < f.low || f.high < e.low || e.bottom < f.top || f.bottom < e.top;
-    };
     for (size_t c = 0; c + 1 < start.size(); ++c) {
         if (start[c + 1] - start[c] < 2) continue;
         const auto column = static_cast<cInt>(c) % columns, row = static_cast<cInt>(c) / columns;
         for (uint32_t i = start[c]; i < start[c + 1]; ++i) {
-            const edge& e = edges[in_cell[i]];
+            const ring_edge& e = edges[in_cell[i]];
             for (uint32_t j = i + 1; j < start[c + 1]; ++j) {
-                const edge& f = edges[in_cell[j]];
-                if (apart(e, f) || (std::max(e.low, f.low) - left) >> shift != column ||
+                const ring_edge& f = edges[in_cell[j]];
+                if (boxes_apart(e, f) || (std::max(e.low, f.low) - left) >> shift != column ||
                     (std::max(e.top, f.top) - top) >> shift != row) {
                     continue;
                 }
-                if (meet(e, f) && met(e.ring, e.index, f.ring, f.index)) return false;
+                if (edges_meet(e, f, points_shared) && met(e.ring, e.index, f.ring, f.index)) return false;
             }
         }
     }
     for (uint32_t i : long_edges) {
-        const edge& e = edges[i];
+        const ring_edge& e = edges[i];
         for (uint32_t j = 0; j < edges.size(); ++j) {
-            const edge& f = edges[j];
-            if (j == i || apart(e, f)) continue;
+            const ring_edge& f = edges[j];
+            if (j == i || boxes_apart(e, f)) continue;
             cInt x0, x1, y0, y1;
             if (j < i && !cells_of(f, x0, x1, y0, y1)) continue;   // that pair was met from f
-            if (meet(e, f) && met(e.ring, e.index, f.ring, f.index)) return false;
+            if (edges_meet(e, f, points_shared) && met(e.ring, e.index, f.ring, f.index)) return false;
         }
     }
     return true;
 }
 
+// The most points of rings searched for meetings by a sweep.
+constexpr size_t SWEPT_POINTS = 4096;
+
 // Whether no two edges of the rings meet, as each_meeting finds them: then
 // the rings are the area's own outlines and Clipper has nothing to do.
+// The many small searches of tiles sweep across the edges by x instead,
+// in room kept from search to search on each thread: each edge against
+// those before it whose x reach its own.
 bool rings_are_simple(const Paths& rings, bool points_shared = false)
 {
-    return each_meeting(rings, points_shared, [](uint32_t, uint32_t, uint32_t, uint32_t) { return true; });
+    if (points_of(rings) > SWEPT_POINTS)
+        return each_meeting(rings, points_shared, [](uint32_t, uint32_t, uint32_t, uint32_t) { return true; });
+    thread_local std::vector<ring_edge> edges;
+    thread_local std::vector<std::pair<cInt, uint32_t>> by_x;
+    thread_local std::vector<uint32_t> reaching;
+    if (!edges_of(rings, edges, [](uint32_t) { return true; })) return false;
+    by_x.clear();
+    for (uint32_t i = 0; i < edges.size(); ++i) by_x.emplace_back(edges[i].low, i);
+    std::sort(by_x.begin(), by_x.end());
+    reaching.clear();
+    for (const auto& [low, i] : by_x) {
+        const ring_edge& e = edges[i];
+        for (size_t k = 0; k < reaching.size();) {
+            const ring_edge& f = edges[reaching[k]];
+            if (f.high < low) {
+                reaching[k] = reaching.back();
+                reaching.pop_back();
+                continue;
+            }
+            if (!(e.bottom < f.top || f.bottom < e.top) && edges_meet(e, f, points_shared)) return false;
+            ++k;
+        }
+        reaching.push_back(i);
+    }
+    return true;
 }
 
 ClipperLib::IntRect bounds(const Path& ring)
@@ -329,6 +409,37 @@ std::vector<cInt> cut_lines(std::vector<span> holes)
     return lines;
 }
 
+// Each line x = c moved right past the points of the rings on it, and the
+// lines sorted. The x of the points just right of a line are enough for
+// that (rarely any); all of them where a line has to move further.
+void move_off_points(const Paths& rings, std::vector<cInt>& lines)
+{
+    constexpr cInt NEAR = 64;
+    std::sort(lines.begin(), lines.end());
+    const std::vector<cInt> from = lines;
+    const auto move = [&](bool all) {
+        std::vector<cInt> xs;
+        for (const Path& r : rings) {
+            for (const IntPoint& p : r) {
+                const auto l = std::upper_bound(from.begin(), from.end(), p.X);
+                if (all || (l != from.begin() && p.X - *(l - 1) < NEAR)) xs.push_back(p.X);
+            }
+        }
+        std::sort(xs.begin(), xs.end());
+        cInt most = 0;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            cInt& c = lines[i] = from[i];
+            for (auto x = std::lower_bound(xs.begin(), xs.end(), c); x != xs.end() && *x == c;
+                 x = std::lower_bound(x, xs.end(), c))
+                ++c;
+            most = std::max(most, c - from[i]);
+        }
+        return most;
+    };
+    if (move(false) >= NEAR) move(true);
+    std::sort(lines.begin(), lines.end());
+}
+
 Path bridged(const PolyNode& outer);
 
 // One region cut along lines x = c into pieces without holes, when its
@@ -356,18 +467,7 @@ bool cut_region(Paths rings, size_t outer, Paths& out)
         out.push_back(std::move(rings[outer]));
         return true;
     }
-    // No point of a ring on a line.
-    std::vector<cInt> xs;
-    for (const Path& r : rings) {
-        for (const IntPoint& p : r) xs.push_back(p.X);
-    }
-    std::sort(xs.begin(), xs.end());
-    for (cInt& c : lines) {
-        for (auto x = std::lower_bound(xs.begin(), xs.end(), c); x != xs.end() && *x == c;
-             x = std::lower_bound(x, xs.end(), c))
-            ++c;
-    }
-    std::sort(lines.begin(), lines.end());
+    move_off_points(rings, lines);
     lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
 
     struct crossing {
