@@ -409,20 +409,32 @@ std::vector<cInt> cut_lines(std::vector<span> holes)
     return lines;
 }
 
-// Each line x = c moved right past the points of the rings on it, and the
-// lines sorted. The x of the points just right of a line are enough for
-// that (rarely any); all of them where a line has to move further.
-void move_off_points(const Paths& rings, std::vector<cInt>& lines)
+// The number of `lines` (in order) at or before v, walked to from `at`,
+// that for a point before: the points of a ring lie near each other.
+uint32_t lines_before(const std::vector<cInt>& lines, cInt v, uint32_t at)
+{
+    while (at > 0 && lines[at - 1] > v) --at;
+    while (at < lines.size() && lines[at] <= v) ++at;
+    return at;
+}
+
+// Each line x = c (y = c when `by_y`) moved right (down) past the points
+// of the rings on it, and the lines sorted. The x of the points just right
+// of a line are enough for that (rarely any); all of them where a line has
+// to move further.
+void move_off_points(const Paths& rings, std::vector<cInt>& lines, bool by_y = false)
 {
     constexpr cInt NEAR = 64;
     std::sort(lines.begin(), lines.end());
     const std::vector<cInt> from = lines;
     const auto move = [&](bool all) {
         std::vector<cInt> xs;
+        uint32_t at = 0;
         for (const Path& r : rings) {
             for (const IntPoint& p : r) {
-                const auto l = std::upper_bound(from.begin(), from.end(), p.X);
-                if (all || (l != from.begin() && p.X - *(l - 1) < NEAR)) xs.push_back(p.X);
+                const cInt x = by_y ? p.Y : p.X;
+                at = lines_before(from, x, at);
+                if (all || (at > 0 && x - from[at - 1] < NEAR)) xs.push_back(x);
             }
         }
         std::sort(xs.begin(), xs.end());
@@ -835,31 +847,36 @@ Path bridged(const PolyNode& outer)
     return std::move(one.front());
 }
 
-// The rings cut by the line x = c (y = c when `by_y`), on which no point
-// of them lies, into rings on either side with the same area there by the
-// even-odd rule. Each ring is split where it crosses the line into chains,
-// each on one side; on the line the crossings, by y, pair into the
-// stretches that lie inside the area, and the rings of a side run along
-// its chains (either way) and the stretches between them, so that no two
-// of their edges run along each other on the line. The crossings are
-// rounded to whole units, the same for both sides. Rings wholly on one
-// side are moved there.
-void split_rings(Paths& rings, bool by_y, cInt c, Paths& low, Paths& high)
+// The rings cut by the lines x = c (y = c when `by_y`) of `cuts`, in
+// order and on which no point of them lies, into rings in each strip
+// before, between and after the lines (`strips`, one more than the lines)
+// with the same area there by the even-odd rule. Each ring is split where
+// it crosses a line into chains, each in one strip; on each line the
+// crossings, by y, pair into the stretches that lie inside the area, and
+// the rings of a strip run along its chains (either way) and the stretches
+// between them, so that no two of their edges run along each other on a
+// line. The crossings are rounded to whole units, the same for both
+// sides. Rings wholly in one strip are moved there.
+void split_rings(Paths& rings, bool by_y, const std::vector<cInt>& cuts, std::vector<Paths>& strips)
 {
     const auto along = [by_y](const IntPoint& p) { return by_y ? p.Y : p.X; };
     const auto across = [by_y](const IntPoint& p) { return by_y ? p.X : p.Y; };
+    uint32_t last_strip = 0;
+    const auto strip_of = [&](const IntPoint& p) { return last_strip = lines_before(cuts, along(p), last_strip); };
     struct crossing {
         __int128 num;   // across = num / den
         int64_t den;
         IntPoint at;
-        uint32_t chain[2];   // on the low side, on the high
+        uint32_t line;
+        uint32_t chain[2];   // in the strip before the line, in the one after
     };
     struct chain {
         uint32_t ring, first, end;   // points [first, end) of the ring, round
         uint32_t from, to;           // crossings
+        uint32_t strip;
     };
     std::vector<crossing> crossings;
-    std::vector<chain> chains[2];
+    std::vector<chain> chains;
     std::vector<const Path*> cut;
     for (Path& ring : rings) {
         cInt least = std::numeric_limits<cInt>::max(), most = std::numeric_limits<cInt>::min();
@@ -867,52 +884,65 @@ void split_rings(Paths& rings, bool by_y, cInt c, Paths& low, Paths& high)
             least = std::min(least, along(p));
             most = std::max(most, along(p));
         }
-        if (most < c || least > c) {
-            (most < c ? low : high).push_back(std::move(ring));
+        const auto lowest = static_cast<uint32_t>(std::upper_bound(cuts.begin(), cuts.end(), least) - cuts.begin());
+        if (lowest == cuts.size() || cuts[lowest] > most) {
+            strips[lowest].push_back(std::move(ring));
             continue;
         }
         const auto r = static_cast<uint32_t>(cut.size());
         cut.push_back(&ring);
         const auto n = static_cast<uint32_t>(ring.size());
-        const size_t before = crossings.size();
+        const auto before = static_cast<uint32_t>(crossings.size());
         uint32_t first_end = 0;
+        int first_side = 0;
+        uint32_t strip_b = strip_of(ring[0]);
         for (uint32_t i = 0; i < n; ++i) {
             const IntPoint& a = ring[i];
-            const IntPoint& b = ring[(i + 1) % n];
-            if ((along(a) < c) == (along(b) < c)) continue;
+            const IntPoint& b = ring[i + 1 < n ? i + 1 : 0];
+            const uint32_t strip_a = strip_b;
+            strip_b = strip_of(b);
+            if (strip_a == strip_b) continue;
+            const bool onward = strip_b > strip_a;
             const int64_t den = along(b) - along(a);
-            __int128 num =
-                static_cast<__int128>(across(a)) * den + static_cast<__int128>(c - along(a)) * (across(b) - across(a));
             const int64_t d = den < 0 ? -den : den;
-            if (den < 0) num = -num;
-            // Rounded to the nearest unit, halves upward.
-            const __int128 twice = 2 * num + d;
-            __int128 q = twice / (2 * d);
-            if (twice % (2 * d) != 0 && twice < 0) --q;
-            const auto y = static_cast<cInt>(q);
-            crossings.push_back({num, d, by_y ? IntPoint(y, c) : IntPoint(c, y), {0, 0}});
-            // The chain that leaves this crossing, on b's side.
-            const auto at = static_cast<uint32_t>(crossings.size() - 1);
-            const int side = along(b) < c ? 0 : 1;
-            if (at > before) {
-                chains[1 - side].back().to = at;
-                chains[1 - side].back().end = i + 1;
-            } else {
-                first_end = i + 1;
+            // The lines between, in the order the edge crosses them; the
+            // chain that leaves each crossing lies on b's side.
+            const uint32_t lines = onward ? strip_b - strip_a : strip_a - strip_b;
+            for (uint32_t k = 0; k < lines; ++k) {
+                const uint32_t line = onward ? strip_a + k : strip_a - 1 - k;
+                const cInt c = cuts[line];
+                __int128 num =
+                    static_cast<__int128>(across(a)) * den + static_cast<__int128>(c - along(a)) * (across(b) - across(a));
+                if (den < 0) num = -num;
+                // Rounded to the nearest unit, halves upward.
+                const __int128 twice = 2 * num + d;
+                __int128 q = twice / (2 * d);
+                if (twice % (2 * d) != 0 && twice < 0) --q;
+                const auto y = static_cast<cInt>(q);
+                crossings.push_back({num, d, by_y ? IntPoint(y, c) : IntPoint(c, y), line, {0, 0}});
+                const auto at = static_cast<uint32_t>(crossings.size() - 1);
+                const int side = onward ? 1 : 0;
+                if (at > before) {
+                    chains.back().to = at;
+                    chains.back().end = i + 1;
+                    crossings[at].chain[1 - side] = static_cast<uint32_t>(chains.size() - 1);
+                } else {
+                    first_end = i + 1;
+                    first_side = side;
+                }
+                chains.push_back({r, (i + 1) % n, 0, at, 0, onward ? line + 1 : line});
+                crossings[at].chain[side] = static_cast<uint32_t>(chains.size() - 1);
             }
-            chains[side].push_back({r, (i + 1) % n, 0, at, 0});
-            crossings[at].chain[side] = static_cast<uint32_t>(chains[side].size() - 1);
-            crossings[at].chain[1 - side] = at > before ? static_cast<uint32_t>(chains[1 - side].size() - 1) : 0;
         }
         // The last chain runs round to the first crossing.
-        const int last_side = along(ring[(first_end) % n]) < c ? 1 : 0;
-        chains[last_side].back().to = static_cast<uint32_t>(before);
-        chains[last_side].back().end = first_end;
-        crossings[before].chain[last_side] = static_cast<uint32_t>(chains[last_side].size() - 1);
+        chains.back().to = before;
+        chains.back().end = first_end;
+        crossings[before].chain[1 - first_side] = static_cast<uint32_t>(chains.size() - 1);
     }
     std::vector<uint32_t> order(crossings.size());
     for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
     std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+        if (crossings[a].line != crossings[b].line) return crossings[a].line < crossings[b].line;
         return crossings[a].num * crossings[b].den < crossings[b].num * crossings[a].den;
     });
     std::vector<uint32_t> partner(crossings.size());
@@ -920,15 +950,15 @@ void split_rings(Paths& rings, bool by_y, cInt c, Paths& low, Paths& high)
         partner[order[k]] = order[k + 1];
         partner[order[k + 1]] = order[k];
     }
-    for (int side = 0; side < 2; ++side) {
-        std::vector<bool> used(chains[side].size(), false);
-        for (uint32_t start = 0; start < chains[side].size(); ++start) {
-            if (used[start]) continue;
+    std::vector<bool> used(chains.size(), false);
+    for (uint32_t strip = 0; strip < strips.size(); ++strip) {
+        for (uint32_t start = 0; start < chains.size(); ++start) {
+            if (used[start] || chains[start].strip != strip) continue;
             Path ring;
-            uint32_t ch = start, enter = chains[side][start].from;
+            uint32_t ch = start, enter = chains[start].from;
             while (!used[ch]) {
                 used[ch] = true;
-                const chain& h = chains[side][ch];
+                const chain& h = chains[ch];
                 const Path& points = *cut[h.ring];
                 const auto n = static_cast<uint32_t>(points.size());
                 const uint32_t count = (h.end + n - h.first) % n;
@@ -948,11 +978,11 @@ void split_rings(Paths& rings, bool by_y, cInt c, Paths& low, Paths& high)
                 const uint32_t leave = enter == h.from ? h.to : h.from;
                 ring.push_back(crossings[leave].at);
                 enter = partner[leave];
-                ch = crossings[enter].chain[side];
+                ch = crossings[enter].chain[crossings[enter].line == strip ? 0 : 1];
             }
             ring.erase(std::unique(ring.begin(), ring.end()), ring.end());
             while (ring.size() > 1 && ring.back() == ring.front()) ring.pop_back();
-            if (ring.size() >= 3) (side == 0 ? low : high).push_back(std::move(ring));
+            if (ring.size() >= 3) strips[strip].push_back(std::move(ring));
         }
     }
 }
@@ -1046,16 +1076,18 @@ bool split_in_two(Paths& rings, ClipperLib::IntRect box[3], Paths& low, Paths& h
     }
     const cInt c = middle + std::countr_one(taken);
     if (taken == ~uint64_t{0} || c >= most) return false;
-    split_rings(rings, by_y, c, low, high);
+    std::vector<Paths> strips(2);
+    split_rings(rings, by_y, {c}, strips);
+    low = std::move(strips[0]);
+    high = std::move(strips[1]);
     box[1] = box[2] = box[0];
     (by_y ? box[1].bottom : box[1].right) = c;
     (by_y ? box[2].top : box[2].left) = c;
     return true;
 }
 
-// Clipper takes time quadratic in the points of a ring it builds: many
-// points go to it in tiles of at most `tile_points`, halves of halves,
-// whose pieces meet along the cuts.
+// A tile that holds more than `tile_points` goes to Clipper in halves of
+// halves, whose pieces meet along the cuts.
 void add_tiles(Paths rings, const ClipperLib::IntRect& box, size_t tile_points, Paths& out, bool& crossed)
 {
     ClipperLib::IntRect boxes[3] = {box, box, box};
@@ -1070,7 +1102,31 @@ void add_tiles(Paths rings, const ClipperLib::IntRect& box, size_t tile_points, 
     }
 }
 
-// A part of the rings as add_tiles cuts them, and its pieces.
+// Strips of equal width between `least` and `most`, at most `count` and
+// none narrower than 128 units: the lines between them, moved off the
+// points of the rings.
+std::vector<cInt> even_cuts(const Paths& rings, bool by_y, cInt least, cInt most, size_t count)
+{
+    count = std::min<size_t>(count, static_cast<size_t>((most - least) / 128));
+    std::vector<cInt> cuts;
+    for (size_t k = 1; k < count; ++k) {
+        cuts.push_back(least + static_cast<cInt>(static_cast<__int128>(most - least) * static_cast<__int128>(k) /
+                                                 static_cast<__int128>(count)));
+    }
+    move_off_points(rings, cuts, by_y);
+    cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+    while (!cuts.empty() && cuts.back() >= most) cuts.pop_back();
+    return cuts;
+}
+
+// The tiles that hold about this many points on average: fewer than
+// `tile_points`, which most of them then do not exceed.
+size_t tiles_for(size_t points, size_t tile_points)
+{
+    return (3 * points + 2 * tile_points - 1) / (2 * tile_points);
+}
+
+// A column of rings, as rings_in_columns cuts them, and its pieces.
 struct tile_part {
     Paths rings;
     ClipperLib::IntRect box;
@@ -1078,20 +1134,46 @@ struct tile_part {
     bool crossed = false;
 };
 
-// The rings cut as add_tiles cuts them, `depth` halvings deep at most, the
-// parts in the order add_tiles comes to them.
-void add_tile_parts(Paths rings, const ClipperLib::IntRect& box, size_t tile_points, int depth,
-                    std::vector<tile_part>& parts)
+// Clipper takes time quadratic in the points of a ring it builds: many
+// points go to it in tiles of about `tile_points`, whose pieces meet along
+// the cuts. The rings are cut into columns of equal width first, each
+// column then into rows of equal height, as many as its points ask (see
+// add_column_tiles).
+std::vector<tile_part> rings_in_columns(Paths rings, const ClipperLib::IntRect& box, size_t tile_points)
 {
-    ClipperLib::IntRect boxes[3] = {box, box, box};
-    Paths halves[2];
-    if (depth == 0 || points_of(rings) <= tile_points || !split_in_two(rings, boxes, halves[0], halves[1])) {
-        parts.push_back({std::move(rings), box, {}, false});
-        return;
+    const double tiles = static_cast<double>(tiles_for(points_of(rings), tile_points));
+    const double wide = static_cast<double>(box.right - box.left + 1) / static_cast<double>(box.bottom - box.top + 1);
+    const auto columns = static_cast<size_t>(std::max(1.0, std::round(std::sqrt(tiles * wide))));
+    const std::vector<cInt> cuts = even_cuts(rings, false, box.left, box.right, columns);
+    std::vector<Paths> strips(cuts.size() + 1);
+    split_rings(rings, false, cuts, strips);
+    rings = Paths();
+    std::vector<tile_part> parts;
+    for (size_t k = 0; k < strips.size(); ++k) {
+        if (strips[k].empty()) continue;
+        ClipperLib::IntRect b = box;
+        if (k > 0) b.left = cuts[k - 1];
+        if (k < cuts.size()) b.right = cuts[k];
+        parts.push_back({std::move(strips[k]), b, {}, false});
     }
-    rings.clear();
-    for (int k = 0; k < 2; ++k) {
-        if (!halves[k].empty()) add_tile_parts(std::move(halves[k]), boxes[1 + k], tile_points, depth - 1, parts);
+    return parts;
+}
+
+// A column's tiles, rows of equal height, as pieces.
+void add_column_tiles(tile_part& column, size_t tile_points)
+{
+    const ClipperLib::IntRect& box = column.box;
+    const std::vector<cInt> cuts =
+        even_cuts(column.rings, true, box.top, box.bottom, tiles_for(points_of(column.rings), tile_points));
+    std::vector<Paths> strips(cuts.size() + 1);
+    split_rings(column.rings, true, cuts, strips);
+    column.rings = Paths();
+    for (size_t k = 0; k < strips.size(); ++k) {
+        if (strips[k].empty()) continue;
+        ClipperLib::IntRect b = box;
+        if (k > 0) b.top = cuts[k - 1];
+        if (k < cuts.size()) b.bottom = cuts[k];
+        add_tiles(std::move(strips[k]), b, tile_points, column.pieces, column.crossed);
     }
 }
 
@@ -1122,13 +1204,19 @@ ClipperLib::IntRect bounds(const Paths& rings)
     return box;
 }
 
-// The pieces of rings cut in tiles: the tiles' pieces, or where none of
-// them crosses the rings cut whole, into fewer pieces, if they truly cross
-// nowhere.
-void add_tiled_pieces(const Paths& rings, Paths& tiles, bool crossed, Paths& out)
+// The pieces of rings cut in columns of tiles: the tiles' pieces, or where
+// none of them crosses the rings cut whole, into fewer pieces, if they
+// truly cross nowhere.
+void add_column_pieces(const Paths& rings, std::vector<tile_part>& columns, Paths& out)
 {
-    if (crossed || !rings_are_simple(rings) || !cut_region(rings, outer_of(rings), out))
-        out.insert(out.end(), std::make_move_iterator(tiles.begin()), std::make_move_iterator(tiles.end()));
+    bool crossed = false;
+    for (const tile_part& column : columns) crossed = crossed || column.crossed;
+    if (!crossed && rings_are_simple(rings) && cut_region(rings, outer_of(rings), out)) return;
+    for (tile_part& column : columns) {
+        out.insert(out.end(), std::make_move_iterator(column.pieces.begin()),
+                   std::make_move_iterator(column.pieces.end()));
+        column.pieces = Paths();
+    }
 }
 
 void add_hole_free_pieces(const Paths& rings, size_t tile_points, Paths& out)
@@ -1136,10 +1224,9 @@ void add_hole_free_pieces(const Paths& rings, size_t tile_points, Paths& out)
     if (in_tiles(rings, tile_points)) {
         // Such rings mostly cross somewhere: each tile is searched for that
         // on its own, faster than the whole.
-        Paths tiles;
-        bool crossed = false;
-        add_tiles(rings, bounds(rings), tile_points, tiles, crossed);
-        add_tiled_pieces(rings, tiles, crossed, out);
+        std::vector<tile_part> columns = rings_in_columns(rings, bounds(rings), tile_points);
+        for (tile_part& column : columns) add_column_tiles(column, tile_points);
+        add_column_pieces(rings, columns, out);
         return;
     }
     if (rings_are_simple(rings) && cut_region(rings, outer_of(rings), out)) return;
@@ -1525,18 +1612,17 @@ Paths hole_free_pieces(const Paths& rings, size_t tile_points)
     return out;
 }
 
-// Each region whole on one thread, but those cut in tiles: their first few
-// halvings on one, then their parts, four a thread to even out parts of
-// unequal work, each on one thread with the other regions' parts, then each
-// region's pieces put together on one.
+// Each region whole on one thread, but those cut in tiles: cut into
+// columns on one, then their columns each on one thread with the other
+// regions' columns, then each region's pieces put together on one.
 Paths hole_free_pieces_of_regions(std::vector<Paths> regions, unsigned threads, size_t tile_points)
 {
     std::vector<Paths> made(regions.size());
     std::vector<std::vector<tile_part>> parts(regions.size());
     each_on_threads(regions.size(), threads, [&](size_t i) {
         if (regions[i].empty()) return;
-        if (threads > 1 && in_tiles(regions[i], tile_points)) {
-            add_tile_parts(regions[i], bounds(regions[i]), tile_points, std::bit_width(4 * threads - 1), parts[i]);
+        if (in_tiles(regions[i], tile_points)) {
+            parts[i] = rings_in_columns(regions[i], bounds(regions[i]), tile_points);
             return;
         }
         add_hole_free_pieces(regions[i], tile_points, made[i]);
@@ -1546,21 +1632,11 @@ Paths hole_free_pieces_of_regions(std::vector<Paths> regions, unsigned threads, 
     for (std::vector<tile_part>& region_parts : parts) {
         for (tile_part& part : region_parts) all_parts.push_back(&part);
     }
-    each_on_threads(all_parts.size(), threads, [&](size_t k) {
-        tile_part& part = *all_parts[k];
-        add_tiles(std::move(part.rings), part.box, tile_points, part.pieces, part.crossed);
-    });
+    each_on_threads(all_parts.size(), threads, [&](size_t k) { add_column_tiles(*all_parts[k], tile_points); });
     each_on_threads(regions.size(), threads, [&](size_t i) {
         if (parts[i].empty()) return;
-        Paths tiles;
-        bool crossed = false;
-        for (tile_part& part : parts[i]) {
-            crossed = crossed || part.crossed;
-            tiles.insert(tiles.end(), std::make_move_iterator(part.pieces.begin()),
-                         std::make_move_iterator(part.pieces.end()));
-        }
+        add_column_pieces(regions[i], parts[i], made[i]);
         parts[i] = {};
-        add_tiled_pieces(regions[i], tiles, crossed, made[i]);
         regions[i] = Paths();
     });
     Paths out;
