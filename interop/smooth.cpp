@@ -60,28 +60,54 @@ void keep_until_exit(smooth_picture traced)
     kept = traced.state.release();
 }
 
+static double length_of(double x, double y)
+{
+    return std::sqrt(x * x + y * y);
+}
+
 // Uniform steps in t: the distance of a cubic from the chord of a step of
 // length h is at most h^2 / 8 times the largest second derivative, which
 // is 6 times the larger of the control polygon's second differences. A
-// short segment is held to a 200th of its length, so that the area of
-// small shapes (a dot's circle) stays within a few per cent too.
+// short segment is held to a 50th of its length, so that small shapes (a
+// dot's circle) stay round.
+//
+// A chord cuts off the area between it and the curve, about 2/3 of the
+// step's distance from it times its length, all on the curve's inner side:
+// thousands of specks would lose a few per cent of their area. So each
+// point is moved off the curve toward its outer side, at right angles to
+// it, by 2/3 of that distance (h^2 / 12 times the second derivative's part
+// across the curve), which gives the area back; the curve then lies within
+// 2/3 of the distance of the edges, on both sides.
 void flatten_cubic(curve_point p0, curve_point p1, curve_point p2, curve_point p3, double tolerance,
                    std::vector<curve_point>& out)
 {
-    const double length = std::hypot(p1.x - p0.x, p1.y - p0.y) + std::hypot(p2.x - p1.x, p2.y - p1.y) +
-                          std::hypot(p3.x - p2.x, p3.y - p2.y);
-    tolerance = std::min(tolerance, std::max(0.001, 0.005 * length));
-    const double d1 = std::hypot(p0.x - 2 * p1.x + p2.x, p0.y - 2 * p1.y + p2.y);
-    const double d2 = std::hypot(p1.x - 2 * p2.x + p3.x, p1.y - 2 * p2.y + p3.y);
-    const double steps = std::ceil(std::sqrt(0.75 * std::max(d1, d2) / tolerance));
+    const double length = length_of(p1.x - p0.x, p1.y - p0.y) + length_of(p2.x - p1.x, p2.y - p1.y) +
+                          length_of(p3.x - p2.x, p3.y - p2.y);
+    tolerance = std::min(tolerance, std::max(0.001, 0.02 * length));
+    const curve_point e1{p0.x - 2 * p1.x + p2.x, p0.y - 2 * p1.y + p2.y};
+    const curve_point e2{p1.x - 2 * p2.x + p3.x, p1.y - 2 * p2.y + p3.y};
+    const double steps = std::ceil(std::sqrt(0.75 * std::max(length_of(e1.x, e1.y), length_of(e2.x, e2.y)) / tolerance));
     const int n = steps < 1 ? 1 : steps > 4096 ? 4096 : static_cast<int>(steps);
-    for (int i = 1; i < n; ++i) {
+    const double moved = 1.0 / (12.0 * n * n);
+    for (int i = 1; i <= n; ++i) {
         const double t = static_cast<double>(i) / n;
         const double s = 1 - t;
         const double a = s * s * s, b = 3 * s * s * t, c = 3 * s * t * t, d = t * t * t;
-        out.push_back({a * p0.x + b * p1.x + c * p2.x + d * p3.x, a * p0.y + b * p1.y + c * p2.y + d * p3.y});
+        curve_point q = i < n ? curve_point{a * p0.x + b * p1.x + c * p2.x + d * p3.x,
+                                            a * p0.y + b * p1.y + c * p2.y + d * p3.y}
+                              : p3;
+        // The first and second derivatives there.
+        const double dx = 3 * (s * s * (p1.x - p0.x) + 2 * s * t * (p2.x - p1.x) + t * t * (p3.x - p2.x));
+        const double dy = 3 * (s * s * (p1.y - p0.y) + 2 * s * t * (p2.y - p1.y) + t * t * (p3.y - p2.y));
+        const double ex = 6 * (s * e1.x + t * e2.x), ey = 6 * (s * e1.y + t * e2.y);
+        const double speed = dx * dx + dy * dy;
+        if (speed > 1e-18) {
+            const double along = (ex * dx + ey * dy) / speed;
+            q.x -= moved * (ex - along * dx);
+            q.y -= moved * (ey - along * dy);
+        }
+        out.push_back(q);
     }
-    out.push_back(p3);
 }
 
 void flatten_curve(const smooth_picture& traced, const potrace_curve_t& curve, double tolerance,
@@ -97,7 +123,7 @@ void flatten_curve(const smooth_picture& traced, const potrace_curve_t& curve, d
         } else {
             flatten_cubic(at, point_at(traced, c[0]), point_at(traced, c[1]), point_at(traced, c[2]), tolerance, out);
         }
-        at = out.back();
+        at = point_at(traced, c[2]);
     }
 }
 

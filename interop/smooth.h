@@ -58,8 +58,10 @@ inline curve_point point_at(const smooth_picture& traced, const potrace_dpoint_t
 }
 
 // The cubic Bézier segment from p0 to p3 as straight edges, no point of it
-// farther than `tolerance` from them (nor than a 200th of its control
-// polygon's length): the points after p0, up to p3, are appended.
+// farther than `tolerance` from them (nor than a 50th of its control
+// polygon's length), their points moved off the curve so that the area
+// within stays the curve's: the points after p0, up to the one for p3, are
+// appended.
 void flatten_cubic(curve_point p0, curve_point p1, curve_point p2, curve_point p3, double tolerance,
                    std::vector<curve_point>& out);
 

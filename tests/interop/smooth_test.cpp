@@ -177,13 +177,52 @@ TEST(Flatten, NoPointOfTheCurveFartherThanTheTolerance)
         const double tolerance = n % 2 == 0 ? 0.25 : 0.01;
         std::vector<curve_point> line{c[0]};
         flatten_cubic(c[0], c[1], c[2], c[3], tolerance, line);
-        ASSERT_EQ(line.back().x, c[3].x);
+        ASSERT_LE(std::hypot(line.back().x - c[3].x, line.back().y - c[3].y), tolerance) << n;
         for (int i = 0; i <= 2000; ++i) {
             const double t = i / 2000.0, s = 1 - t;
             const curve_point p{
                 s * s * s * c[0].x + 3 * s * s * t * c[1].x + 3 * s * t * t * c[2].x + t * t * t * c[3].x,
                 s * s * s * c[0].y + 3 * s * s * t * c[1].y + 3 * s * t * t * c[2].y + t * t * t * c[3].y};
             ASSERT_LE(distance_to_polyline(p, line), tolerance) << n << " t=" << t;
+        }
+    }
+}
+
+double polygon_area(const std::vector<curve_point>& ring)
+{
+    double twice = 0;
+    for (size_t i = 0; i < ring.size(); ++i) {
+        const curve_point& a = ring[i];
+        const curve_point& b = ring[(i + 1) % ring.size()];
+        twice += a.x * b.y - b.x * a.y;
+    }
+    return twice / 2;
+}
+
+// Specks are circles of a few segments: flattened, they keep the curve's
+// area, whatever their size (each segment's chords alone cut off several
+// per cent of a dot's circle), and the same holds for a hole's, run the
+// other way.
+TEST(Flatten, CirclesKeepTheirArea)
+{
+    const double k = 4.0 / 3.0 * (std::sqrt(2.0) - 1);   // a quarter circle's control points
+    for (const double r : {0.5, 1.0, 3.0, 40.0}) {
+        for (const int turn : {1, -1}) {
+            std::vector<curve_point> ring, fine;
+            for (int q = 0; q < 4; ++q) {
+                const double a0 = turn * q * std::numbers::pi / 2, a1 = turn * (q + 1) * std::numbers::pi / 2;
+                const curve_point p0{r * std::cos(a0), r * std::sin(a0)}, p3{r * std::cos(a1), r * std::sin(a1)};
+                const curve_point p1{p0.x - turn * k * r * std::sin(a0), p0.y + turn * k * r * std::cos(a0)};
+                const curve_point p2{p3.x + turn * k * r * std::sin(a1), p3.y - turn * k * r * std::cos(a1)};
+                flatten_cubic(p0, p1, p2, p3, 0.25, ring);
+                for (int i = 1; i <= 1000; ++i) {
+                    const double t = i / 1000.0, s = 1 - t;
+                    fine.push_back({s * s * s * p0.x + 3 * s * s * t * p1.x + 3 * s * t * t * p2.x + t * t * t * p3.x,
+                                    s * s * s * p0.y + 3 * s * s * t * p1.y + 3 * s * t * t * p2.y + t * t * t * p3.y});
+                }
+            }
+            EXPECT_NEAR(polygon_area(ring), polygon_area(fine), 0.002 * std::abs(polygon_area(fine)))
+                << "radius " << r << " turn " << turn << ", " << ring.size() << " points";
         }
     }
 }
