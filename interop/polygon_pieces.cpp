@@ -81,15 +81,24 @@ double turn_between(double from, double to)
 }
 
 // Whether the ring passes some point more than once. Its points go into a
-// table of open addressing, kept from ring to ring on each thread (rounds
-// of marks tell this ring's slots from those of the rings before).
+// table of open addressing, for the many small rings kept from ring to ring
+// on each thread (rounds of marks tell this ring's slots from those of the
+// rings before); a large ring's goes with it.
 bool passes_a_point_twice(const Path& ring)
 {
-    thread_local std::vector<IntPoint> table;
-    thread_local std::vector<uint32_t> marks;
-    thread_local uint32_t round = 0;
+    struct point_table {
+        std::vector<IntPoint> points;
+        std::vector<uint32_t> marks;
+        uint32_t round = 0;
+    };
+    thread_local point_table kept;
+    point_table fresh;
     const int bits = std::bit_width(2 * ring.size() + 1);
     const size_t size = size_t{1} << bits;
+    point_table& t = size <= (size_t{1} << 16) ? kept : fresh;
+    std::vector<IntPoint>& table = t.points;
+    std::vector<uint32_t>& marks = t.marks;
+    uint32_t& round = t.round;
     if (marks.size() < size) {
         table.resize(size);
         marks.assign(size, 0);
