@@ -110,8 +110,8 @@ bool passes_a_point_twice(const Path& ring)
     }
     const size_t mask = size - 1;
     for (const IntPoint& p : ring) {
-        const uint64_t mixed = (static_cast<uint64_t>(p.X) * 0x9E3779B97F4A7C15ull + static_cast<uint64_t>(p.Y)) *
-                               0xBF58476D1CE4E5B9ull;
+        const uint64_t mixed =
+            (static_cast<uint64_t>(p.X) * 0x9E3779B97F4A7C15ull + static_cast<uint64_t>(p.Y)) * 0xBF58476D1CE4E5B9ull;
         for (size_t h = static_cast<size_t>(mixed >> (64 - bits));; h = (h + 1) & mask) {
             if (marks[h] != round) {
                 marks[h] = round;
@@ -193,8 +193,8 @@ bool edges_of(const Paths& rings, std::vector<ring_edge>& edges, Odd odd)
                 if (odd(r)) return false;
                 continue;
             }
-            edges.push_back({a, b, std::min(a.X, b.X), std::max(a.X, b.X), std::min(a.Y, b.Y), std::max(a.Y, b.Y), r, i,
-                             n});
+            edges.push_back(
+                {a, b, std::min(a.X, b.X), std::max(a.X, b.X), std::min(a.Y, b.Y), std::max(a.Y, b.Y), r, i, n});
         }
     }
     return true;
@@ -231,8 +231,7 @@ bool edges_meet(const ring_edge& e, const ring_edge& f, bool points_shared)
         const IntPoint& at = e.a == f.a || e.a == f.b ? e.a : e.b;
         const IntPoint& p = e.a == at ? e.b : e.a;
         const IntPoint& q = f.a == at ? f.b : f.a;
-        return static_cast<__int128>(p.X - at.X) * (q.X - at.X) + static_cast<__int128>(p.Y - at.Y) * (q.Y - at.Y) >=
-               0;
+        return static_cast<__int128>(p.X - at.X) * (q.X - at.X) + static_cast<__int128>(p.Y - at.Y) * (q.Y - at.Y) >= 0;
     }
     return (d1 == 0 && in_box(f.a, e.a, e.b)) || (d2 == 0 && in_box(f.b, e.a, e.b)) ||
            (d3 == 0 && in_box(e.a, f.a, f.b)) || (d4 == 0 && in_box(e.b, f.a, f.b));
@@ -920,8 +919,8 @@ void split_rings(Paths& rings, bool by_y, const std::vector<cInt>& cuts, std::ve
             for (uint32_t k = 0; k < lines; ++k) {
                 const uint32_t line = onward ? strip_a + k : strip_a - 1 - k;
                 const cInt c = cuts[line];
-                __int128 num =
-                    static_cast<__int128>(across(a)) * den + static_cast<__int128>(c - along(a)) * (across(b) - across(a));
+                __int128 num = static_cast<__int128>(across(a)) * den +
+                               static_cast<__int128>(c - along(a)) * (across(b) - across(a));
                 if (den < 0) num = -num;
                 // Rounded to the nearest unit, halves upward.
                 const __int128 twice = 2 * num + d;

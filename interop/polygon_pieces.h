@@ -20,8 +20,10 @@ inline constexpr size_t TILE_POINTS = 500;
 // its rings touch so that no cut will do, that part is one ring with its
 // holes bridged (see bridged_polygons). Holes narrower than 2 units are
 // filled. Rings of more than 5 x `tile_points` points are cut into tiles
-// of at most `tile_points` first, each searched for crossings and made
-// clean on its own (Clipper takes time quadratic in them): pieces of
+// of at most `tile_points` first (columns of equal width, rows of equal
+// height in each, and halves of those that still hold more), each searched
+// for crossings and made clean on its own (Clipper takes time quadratic in
+// them): pieces of
 // neighbouring tiles meet along the tiles' sides. Where no tile crosses,
 // rings that cross nowhere are cut whole. With `tile_points` 0, never.
 ClipperLib::Paths hole_free_pieces(const ClipperLib::Paths& rings, size_t tile_points = TILE_POINTS);

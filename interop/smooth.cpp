@@ -81,21 +81,22 @@ static double length_of(double x, double y)
 void flatten_cubic(curve_point p0, curve_point p1, curve_point p2, curve_point p3, double tolerance,
                    std::vector<curve_point>& out)
 {
-    const double length = length_of(p1.x - p0.x, p1.y - p0.y) + length_of(p2.x - p1.x, p2.y - p1.y) +
-                          length_of(p3.x - p2.x, p3.y - p2.y);
+    const double length =
+        length_of(p1.x - p0.x, p1.y - p0.y) + length_of(p2.x - p1.x, p2.y - p1.y) + length_of(p3.x - p2.x, p3.y - p2.y);
     tolerance = std::min(tolerance, std::max(0.001, 0.02 * length));
     const curve_point e1{p0.x - 2 * p1.x + p2.x, p0.y - 2 * p1.y + p2.y};
     const curve_point e2{p1.x - 2 * p2.x + p3.x, p1.y - 2 * p2.y + p3.y};
-    const double steps = std::ceil(std::sqrt(0.75 * std::max(length_of(e1.x, e1.y), length_of(e2.x, e2.y)) / tolerance));
+    const double steps =
+        std::ceil(std::sqrt(0.75 * std::max(length_of(e1.x, e1.y), length_of(e2.x, e2.y)) / tolerance));
     const int n = steps < 1 ? 1 : steps > 4096 ? 4096 : static_cast<int>(steps);
     const double moved = 1.0 / (12.0 * n * n);
     for (int i = 1; i <= n; ++i) {
         const double t = static_cast<double>(i) / n;
         const double s = 1 - t;
         const double a = s * s * s, b = 3 * s * s * t, c = 3 * s * t * t, d = t * t * t;
-        curve_point q = i < n ? curve_point{a * p0.x + b * p1.x + c * p2.x + d * p3.x,
-                                            a * p0.y + b * p1.y + c * p2.y + d * p3.y}
-                              : p3;
+        curve_point q =
+            i < n ? curve_point{a * p0.x + b * p1.x + c * p2.x + d * p3.x, a * p0.y + b * p1.y + c * p2.y + d * p3.y}
+                  : p3;
         // The first and second derivatives there.
         const double dx = 3 * (s * s * (p1.x - p0.x) + 2 * s * t * (p2.x - p1.x) + t * t * (p3.x - p2.x));
         const double dy = 3 * (s * s * (p1.y - p0.y) + 2 * s * t * (p2.y - p1.y) + t * t * (p3.y - p2.y));

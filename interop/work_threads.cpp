@@ -46,4 +46,3 @@ void each_on_threads(size_t count, unsigned threads, const std::function<void(si
     for (std::thread& h : helpers) h.join();
     if (failure) std::rethrow_exception(failure);
 }
-

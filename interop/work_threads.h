@@ -16,4 +16,3 @@ unsigned work_threads();
 // here. The first exception a call throws is thrown again here, once the
 // calls begun are done (no more begin after it).
 void each_on_threads(size_t count, unsigned threads, const std::function<void(size_t)>& work);
-
