@@ -80,45 +80,34 @@ double turn_between(double from, double to)
     return std::fmod(to - from + 2 * FULL_TURN, FULL_TURN);
 }
 
-// Whether the ring passes some point more than once. Its points go into a
-// table of open addressing, for the many small rings kept from ring to ring
-// on each thread (rounds of marks tell this ring's slots from those of the
-// rings before); a large ring's goes with it.
+// Whether the ring passes some point more than once: its points go into a
+// table of open addressing (of their places in the ring, after one; 0 for
+// none), on the stack for the many small rings.
 bool passes_a_point_twice(const Path& ring)
 {
-    struct point_table {
-        std::vector<IntPoint> points;
-        std::vector<uint32_t> marks;
-        uint32_t round = 0;
-    };
-    thread_local point_table kept;
-    point_table fresh;
+    constexpr size_t ON_STACK = 256;
     const int bits = std::bit_width(2 * ring.size() + 1);
     const size_t size = size_t{1} << bits;
-    point_table& t = size <= (size_t{1} << 16) ? kept : fresh;
-    std::vector<IntPoint>& table = t.points;
-    std::vector<uint32_t>& marks = t.marks;
-    uint32_t& round = t.round;
-    if (marks.size() < size) {
-        table.resize(size);
-        marks.assign(size, 0);
-        round = 0;
-    }
-    if (++round == 0) {
-        std::fill(marks.begin(), marks.end(), 0);
-        round = 1;
+    uint32_t small[ON_STACK];
+    std::vector<uint32_t> large;
+    uint32_t* table = small;
+    if (size > ON_STACK) {
+        large.assign(size, 0);
+        table = large.data();
+    } else {
+        std::fill(small, small + size, 0u);
     }
     const size_t mask = size - 1;
-    for (const IntPoint& p : ring) {
+    for (size_t i = 0; i < ring.size(); ++i) {
+        const IntPoint& p = ring[i];
         const uint64_t mixed =
             (static_cast<uint64_t>(p.X) * 0x9E3779B97F4A7C15ull + static_cast<uint64_t>(p.Y)) * 0xBF58476D1CE4E5B9ull;
         for (size_t h = static_cast<size_t>(mixed >> (64 - bits));; h = (h + 1) & mask) {
-            if (marks[h] != round) {
-                marks[h] = round;
-                table[h] = p;
+            if (table[h] == 0) {
+                table[h] = static_cast<uint32_t>(i + 1);
                 break;
             }
-            if (table[h] == p) return true;
+            if (ring[table[h] - 1] == p) return true;
         }
     }
     return false;
@@ -338,21 +327,19 @@ constexpr size_t SWEPT_POINTS = 4096;
 
 // Whether no two edges of the rings meet, as each_meeting finds them: then
 // the rings are the area's own outlines and Clipper has nothing to do.
-// The many small searches of tiles sweep across the edges by x instead,
-// in room kept from search to search on each thread: each edge against
-// those before it whose x reach its own.
+// The many small searches of tiles sweep across the edges by x instead:
+// each edge against those before it whose x reach its own.
 bool rings_are_simple(const Paths& rings, bool points_shared = false)
 {
     if (points_of(rings) > SWEPT_POINTS)
         return each_meeting(rings, points_shared, [](uint32_t, uint32_t, uint32_t, uint32_t) { return true; });
-    thread_local std::vector<ring_edge> edges;
-    thread_local std::vector<std::pair<cInt, uint32_t>> by_x;
-    thread_local std::vector<uint32_t> reaching;
+    std::vector<ring_edge> edges;
     if (!edges_of(rings, edges, [](uint32_t) { return true; })) return false;
-    by_x.clear();
+    std::vector<std::pair<cInt, uint32_t>> by_x;
+    by_x.reserve(edges.size());
     for (uint32_t i = 0; i < edges.size(); ++i) by_x.emplace_back(edges[i].low, i);
     std::sort(by_x.begin(), by_x.end());
-    reaching.clear();
+    std::vector<uint32_t> reaching;
     for (const auto& [low, i] : by_x) {
         const ring_edge& e = edges[i];
         for (size_t k = 0; k < reaching.size();) {

@@ -15,4 +15,8 @@ unsigned work_threads();
 // among them), each taking the next i when done with one; with 1, in order
 // here. The first exception a call throws is thrown again here, once the
 // calls begun are done (no more begin after it).
+//
+// The work keeps no thread_local objects that own memory: in the MinGW-w64
+// build (run under Wine) they now and then corrupted the heap as these
+// threads ended.
 void each_on_threads(size_t count, unsigned threads, const std::function<void(size_t)>& work);
