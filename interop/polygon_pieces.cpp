@@ -349,7 +349,7 @@ bool rings_are_simple(const Paths& rings, bool points_shared = false)
                 reaching.pop_back();
                 continue;
             }
-            if (!(e.bottom < f.top || f.bottom < e.top) && edges_meet(e, f, points_shared)) return false;
+            if (!boxes_apart(e, f) && edges_meet(e, f, points_shared)) return false;
             ++k;
         }
         reaching.push_back(i);
@@ -1121,13 +1121,35 @@ size_t tiles_for(size_t points, size_t tile_points)
     return (3 * points + 2 * tile_points - 1) / (2 * tile_points);
 }
 
-// A column of rings, as rings_in_columns cuts them, and its pieces.
+// A strip of rings (a column or a row of tiles) with its box, and its
+// pieces.
 struct tile_part {
     Paths rings;
     ClipperLib::IntRect box;
     Paths pieces;
     bool crossed = false;
 };
+
+// The rings cut across `box` into at most `count` strips of equal width
+// (height when `by_y`; see even_cuts), each with its part of the box; empty
+// strips are left out.
+std::vector<tile_part> rings_in_strips(Paths rings, bool by_y, const ClipperLib::IntRect& box, size_t count)
+{
+    const std::vector<cInt> cuts =
+        even_cuts(rings, by_y, by_y ? box.top : box.left, by_y ? box.bottom : box.right, count);
+    std::vector<Paths> strips(cuts.size() + 1);
+    split_rings(rings, by_y, cuts, strips);
+    rings = Paths();
+    std::vector<tile_part> parts;
+    for (size_t k = 0; k < strips.size(); ++k) {
+        if (strips[k].empty()) continue;
+        ClipperLib::IntRect b = box;
+        if (k > 0) (by_y ? b.top : b.left) = cuts[k - 1];
+        if (k < cuts.size()) (by_y ? b.bottom : b.right) = cuts[k];
+        parts.push_back({std::move(strips[k]), b, {}, false});
+    }
+    return parts;
+}
 
 // Clipper takes time quadratic in the points of a ring it builds: many
 // points go to it in tiles of about `tile_points`, whose pieces meet along
@@ -1139,37 +1161,16 @@ std::vector<tile_part> rings_in_columns(Paths rings, const ClipperLib::IntRect& 
     const double tiles = static_cast<double>(tiles_for(points_of(rings), tile_points));
     const double wide = static_cast<double>(box.right - box.left + 1) / static_cast<double>(box.bottom - box.top + 1);
     const auto columns = static_cast<size_t>(std::max(1.0, std::round(std::sqrt(tiles * wide))));
-    const std::vector<cInt> cuts = even_cuts(rings, false, box.left, box.right, columns);
-    std::vector<Paths> strips(cuts.size() + 1);
-    split_rings(rings, false, cuts, strips);
-    rings = Paths();
-    std::vector<tile_part> parts;
-    for (size_t k = 0; k < strips.size(); ++k) {
-        if (strips[k].empty()) continue;
-        ClipperLib::IntRect b = box;
-        if (k > 0) b.left = cuts[k - 1];
-        if (k < cuts.size()) b.right = cuts[k];
-        parts.push_back({std::move(strips[k]), b, {}, false});
-    }
-    return parts;
+    return rings_in_strips(std::move(rings), false, box, columns);
 }
 
 // A column's tiles, rows of equal height, as pieces.
 void add_column_tiles(tile_part& column, size_t tile_points)
 {
-    const ClipperLib::IntRect& box = column.box;
-    const std::vector<cInt> cuts =
-        even_cuts(column.rings, true, box.top, box.bottom, tiles_for(points_of(column.rings), tile_points));
-    std::vector<Paths> strips(cuts.size() + 1);
-    split_rings(column.rings, true, cuts, strips);
+    const size_t rows = tiles_for(points_of(column.rings), tile_points);
+    for (tile_part& row : rings_in_strips(std::move(column.rings), true, column.box, rows))
+        add_tiles(std::move(row.rings), row.box, tile_points, column.pieces, column.crossed);
     column.rings = Paths();
-    for (size_t k = 0; k < strips.size(); ++k) {
-        if (strips[k].empty()) continue;
-        ClipperLib::IntRect b = box;
-        if (k > 0) b.top = cuts[k - 1];
-        if (k < cuts.size()) b.bottom = cuts[k];
-        add_tiles(std::move(strips[k]), b, tile_points, column.pieces, column.crossed);
-    }
 }
 
 bool add_tile_pieces(const Paths& rings, Paths& out)

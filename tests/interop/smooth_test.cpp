@@ -167,6 +167,13 @@ double distance_to_polyline(curve_point p, const std::vector<curve_point>& line)
     return best;
 }
 
+curve_point cubic_at(const curve_point c[4], double t)
+{
+    const double s = 1 - t;
+    const double a = s * s * s, b = 3 * s * s * t, d = 3 * s * t * t, e = t * t * t;
+    return {a * c[0].x + b * c[1].x + d * c[2].x + e * c[3].x, a * c[0].y + b * c[1].y + d * c[2].y + e * c[3].y};
+}
+
 TEST(Flatten, NoPointOfTheCurveFartherThanTheTolerance)
 {
     std::mt19937 gen(3);
@@ -179,10 +186,8 @@ TEST(Flatten, NoPointOfTheCurveFartherThanTheTolerance)
         flatten_cubic(c[0], c[1], c[2], c[3], tolerance, line);
         ASSERT_LE(std::hypot(line.back().x - c[3].x, line.back().y - c[3].y), tolerance) << n;
         for (int i = 0; i <= 2000; ++i) {
-            const double t = i / 2000.0, s = 1 - t;
-            const curve_point p{
-                s * s * s * c[0].x + 3 * s * s * t * c[1].x + 3 * s * t * t * c[2].x + t * t * t * c[3].x,
-                s * s * s * c[0].y + 3 * s * s * t * c[1].y + 3 * s * t * t * c[2].y + t * t * t * c[3].y};
+            const double t = i / 2000.0;
+            const curve_point p = cubic_at(c, t);
             ASSERT_LE(distance_to_polyline(p, line), tolerance) << n << " t=" << t;
         }
     }
@@ -211,15 +216,13 @@ TEST(Flatten, CirclesKeepTheirArea)
             std::vector<curve_point> ring, fine;
             for (int q = 0; q < 4; ++q) {
                 const double a0 = turn * q * std::numbers::pi / 2, a1 = turn * (q + 1) * std::numbers::pi / 2;
-                const curve_point p0{r * std::cos(a0), r * std::sin(a0)}, p3{r * std::cos(a1), r * std::sin(a1)};
-                const curve_point p1{p0.x - turn * k * r * std::sin(a0), p0.y + turn * k * r * std::cos(a0)};
-                const curve_point p2{p3.x + turn * k * r * std::sin(a1), p3.y - turn * k * r * std::cos(a1)};
-                flatten_cubic(p0, p1, p2, p3, 0.25, ring);
-                for (int i = 1; i <= 1000; ++i) {
-                    const double t = i / 1000.0, s = 1 - t;
-                    fine.push_back({s * s * s * p0.x + 3 * s * s * t * p1.x + 3 * s * t * t * p2.x + t * t * t * p3.x,
-                                    s * s * s * p0.y + 3 * s * s * t * p1.y + 3 * s * t * t * p2.y + t * t * t * p3.y});
-                }
+                curve_point c[4];
+                c[0] = {r * std::cos(a0), r * std::sin(a0)};
+                c[3] = {r * std::cos(a1), r * std::sin(a1)};
+                c[1] = {c[0].x - turn * k * r * std::sin(a0), c[0].y + turn * k * r * std::cos(a0)};
+                c[2] = {c[3].x + turn * k * r * std::sin(a1), c[3].y - turn * k * r * std::cos(a1)};
+                flatten_cubic(c[0], c[1], c[2], c[3], 0.25, ring);
+                for (int i = 1; i <= 1000; ++i) fine.push_back(cubic_at(c, i / 1000.0));
             }
             EXPECT_NEAR(polygon_area(ring), polygon_area(fine), 0.002 * std::abs(polygon_area(fine)))
                 << "radius " << r << " turn " << turn << ", " << ring.size() << " points";
