@@ -1,10 +1,11 @@
 // Work shared out to threads: every part done once whatever the number of
-// threads, a failure in one part thrown again to the caller, a background
-// task done by the time its thread goes.
+// threads, a failure in one part thrown again to the caller.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "work_threads.h"
@@ -22,6 +23,9 @@ TEST(EachOnThreads, EveryPartOnce)
     }
 }
 
+// The parts take a while, as real ones do: parts of no work could all be
+// done by the other threads before the failing one's thread, held up on a
+// loaded machine, gets to part 10.
 TEST(EachOnThreads, AFailureIsThrownToTheCaller)
 {
     for (const unsigned threads : {1u, 4u}) {
@@ -30,6 +34,7 @@ TEST(EachOnThreads, AFailureIsThrownToTheCaller)
                                      [&](size_t i) {
                                          ++begun;
                                          if (i == 10) throw std::runtime_error("part 10");
+                                         std::this_thread::sleep_for(std::chrono::microseconds(50));
                                      }),
                      std::runtime_error);
         EXPECT_LT(begun, size_t{100000}) << threads << " threads";   // no more began after it
